@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Other running copies of an application, found by bundle identifier, and the way to bring one
+// forward or hand it files. A process announces itself once at start-up; while it runs, it hears
+// the requests of later copies through the signals below.
+struct RunningApp {
+    qint64 pid = 0;
+    QString bundleID;
+};
+
+class RunningApps : public QObject
+{
+    Q_OBJECT
+public:
+    ~RunningApps() override = default;
+
+    // The process-wide service; tests replace it with a double.
+    static RunningApps &shared();
+    static void setForTesting(RunningApps *apps); // nullptr restores the real one
+
+    // Running applications with this bundle identifier, this process included when announced.
+    virtual QList<RunningApp> withBundle(const QString &bundleID) = 0;
+    virtual bool activate(const RunningApp &app) = 0;
+    virtual bool open(const RunningApp &app, const QStringList &files) = 0;
+
+    // Make this process findable under its bundle identifier; false when another copy already is.
+    virtual bool announce(const QString &bundleID) = 0;
+
+signals:
+    void activateRequested();
+    void filesReceived(const QStringList &files);
+
+protected:
+    RunningApps() = default;
+};
