@@ -80,6 +80,11 @@ VLRGB VLRGB::fromColor(const QColor &color)
 {
     if (!color.isValid())
         return { 0.5, 0.5, 0.5 };
+    // Extended-range colours can hold infinities that the conversion to sRGB would quietly clamp
+    // into a real-looking colour; treat them as unconvertible.
+    if (color.spec() == QColor::ExtendedRgb
+        && !(std::isfinite(color.redF()) && std::isfinite(color.greenF()) && std::isfinite(color.blueF())))
+        return { 0.5, 0.5, 0.5 };
     const QColor srgb = color.toRgb();
     const double red = srgb.redF();
     const double green = srgb.greenF();

@@ -134,6 +134,11 @@ void TestColourMaths::fromColor()
     const VLRGB fromHsv = VLRGB::fromColor(QColor::fromHsvF(0, 1, 1));
     QCOMPARE(fromHsv.hex(), QStringLiteral("#FF0000"));
     QCOMPARE(VLRGB::fromColor(QColor()), VLRGB(0.5, 0.5, 0.5));
+    const float inf = std::numeric_limits<float>::infinity();
+    QCOMPARE(VLRGB::fromColor(QColor::fromRgbF(inf, 0, 0)), VLRGB(0.5, 0.5, 0.5));
+    QCOMPARE(VLRGB::fromColor(QColor::fromRgbF(0, -inf, 0)), VLRGB(0.5, 0.5, 0.5));
+    // Extended-range but finite channels are converted (clamped) into sRGB.
+    QCOMPARE(VLRGB::fromColor(QColor::fromRgbF(1.5f, 0, 0)).hex(), QStringLiteral("#FF0000"));
     // And back: the colour carries the same channels at full opacity.
     const QColor c = VLRGB::fromHex(u"#8C6BFF").color();
     QCOMPARE(c.name(), QStringLiteral("#8c6bff"));
