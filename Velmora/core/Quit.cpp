@@ -64,6 +64,12 @@ protected:
     }
 };
 
+QPointer<QTimer> &forcedExit()
+{
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
 QPointer<Monitor> &monitor()
 {
     static QPointer<Monitor> m;
@@ -146,7 +152,12 @@ void quit()
         return;
     quitting = true;
     QCoreApplication::quit();
-    QTimer::singleShot(2000, &Target::shared(), endProcess);
+    // Ends the process even when the application does not quit (something postponed it).
+    auto *timer = new QTimer(&Target::shared());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, endProcess);
+    timer->start(2000);
+    forcedExit() = timer;
 }
 
 void setExitForTesting(std::function<void(int)> exit)
@@ -157,6 +168,7 @@ void setExitForTesting(std::function<void(int)> exit)
 void resetForTesting()
 {
     quitting = false;
+    delete forcedExit().data();
     delete monitor().data();
     monitor() = nullptr;
 }
