@@ -1,9 +1,9 @@
 #include "Velmora/look/Look.h"
 
+#include "Velmora/core/FolderWatch.h"
 #include "platform/UserDefaults.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +62,9 @@ Look::Look(UserDefaults &defaults, const QString &keyPrefix, QObject *parent)
     : QObject(parent)
     , m_d(defaults)
     , m_prefix(keyPrefix)
+    , m_presets(VLTokens::presets())
+    , m_defaults(VLTokens::defaults())
+    , m_mine(VLLookMine::list())
 {
     m_daylight = isDaylightHour(now().time().hour());
     readAll();
@@ -77,6 +80,7 @@ Look &Look::shared()
 {
     static Look *look = [] {
         auto *l = new Look(UserDefaults::standard(), QStringLiteral("look."));
+        l->joinEnvironment();
         return l;
     }();
     return *look;
@@ -190,6 +194,8 @@ void Look::afterSet(Field field)
     switch (field) {
     case Field::Together:
         emit changed();
+        if (m_together)
+            pullEnvironment(true);
         return;
     case Field::Image:
         loadBackdrop();

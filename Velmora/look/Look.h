@@ -1,15 +1,29 @@
 #pragma once
 
+#include "Velmora/look/LookChoice.h"
+#include "Velmora/look/LookMine.h"
+#include "Velmora/look/Palette.h"
+#include "Velmora/look/PaletteBox.h"
+#include "Velmora/look/Tokens.h"
+
+#include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
+#include <QLinearGradient>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
+class QTimer;
 class UserDefaults;
+class VLFolderWatch;
 
 // The live look of a suite app: the one object every view reads for its colours, fonts, spacing,
 // corners, background picture and theme. It keeps the user's choice in user defaults under a key
@@ -147,12 +161,119 @@ public:
     // Makes the current fields visible: palettes, application appearance, `onApply`.
     void apply();
 
+    // The theme shown now: "light" or "dark" when the own background or the theme "auto"
+    // decides it, else the stored theme word.
+    QString shownTheme() const;
+    // Light or dark for the shown themes "light" and "dark"; absent (follow the system) otherwise.
+    enum class ColorScheme { Light, Dark };
+    std::optional<ColorScheme> colorScheme() const;
+
+    // Adopts the app's row of the per-app tokens: its defaults, presets and set name; seeds the
+    // look from the defaults when the app never stored a style; then takes the shared look.
+    void configure(const QString &app);
+
+    // The style's two colours: "custom" from the hue, else the style row's colours.
+    static std::pair<VLRGB, VLRGB> rgbPair(const QString &style, double hue);
+    // Hue, saturation and value (0 to 1) to sRGB.
+    static VLRGB hsv(double h, double s, double v);
+
+    // Following the shared look file.
+    void joinEnvironment();
+    void pullEnvironment(bool force);
+    void publishEnvironment();
+    bool isJoined() const { return m_watcher != nullptr; }
+
+    // Presets, skin sets, undo and own looks.
+    VLLookChoice snapshotChoice() const;
+    QString choiceKey() const;
+    void use(const VLLookChoice &choice);
+    void use(const VLPreset &preset);
+    bool isOn(const VLPreset &preset) const;
+    QList<VLSkinSet> sets() const;
+    void reset();
+    void markUndo();
+    bool canUndo() const;
+    void undo();
+    bool isDefault() const;
+    bool isTuneDefault() const;
+    bool isPlusDefault() const;
+    void saveMine(const QString &name);
+    void removeMine(const QString &name);
+    void reloadMine();
+
+    QList<VLPreset> presets() const { return m_presets; }
+    QList<VLSkinSet> extraSets() const { return m_extraSets; }
+    void setExtraSets(const QList<VLSkinSet> &sets);
+    std::optional<QString> appName() const { return m_appName; }
+    VLLookDefaults lookDefaults() const { return m_defaults; }
+    std::optional<VLLookChoice> undoChoice() const { return m_undoChoice; }
+    void setUndoChoice(const std::optional<VLLookChoice> &choice);
+    QList<VLMyLook> mine() const { return m_mine; }
+    // Modification time (ns since 1970) of the shared look file when this look last took or wrote it.
+    std::optional<qint64> lastSeen() const { return m_lastSeen; }
+
     // Recomputes day or night from the clock; applies when it changed and the theme is "auto".
     void tickDaylight();
     // Day is 07:00 up to 19:59 local time.
     static bool isDaylightHour(int hour) { return hour >= 7 && hour <= 19; }
     // The clock behind the day/night rule; an empty function restores the real clock.
     static void setClockForTesting(std::function<QDateTime()> clock);
+
+    // Derived sizes. Sizes are logical pixels (the platform's points).
+    enum class FontDesign { Default, Rounded, Serif, Monospaced };
+    // The system font of size × text scale (nearest whole pixel, halves away from zero) and the
+    // weight; the default design becomes the look's own font family, any other design is kept.
+    QFont font(double size, QFont::Weight weight = QFont::Normal, FontDesign design = FontDesign::Default) const;
+    QFont body() const { return font(13); }
+    FontDesign fontDesign() const;
+    static FontDesign fontDesign(const QString &designWord);
+    double size(double x) const;
+    double space(double x) const { return x * m_density; }
+    double corner(double x) const { return x * m_radiusScale; }
+    double stroke() const { return m_contrast + 1; }
+    // The opacity at which the background picture is drawn: full until the glass level passes
+    // (1 − veil) × 0.9, then fading linearly to 0.2 at glass 0.9.
+    double backdropOpacity() const;
+
+    // Live colours of the palette roles; each follows the look and the appearance it is drawn in.
+    // Some roles are shared on purpose: accent2 gives the accent, fill2 gives fillA, and
+    // surface, raised and line give the page background, so the gradient is flat.
+    static const VLLiveColor &textColor();
+    static const VLLiveColor &accentColor();
+    static const VLLiveColor &accent2Color();
+    static const VLLiveColor &fillColor();
+    static const VLLiveColor &fill2Color();
+    static const VLLiveColor &surfaceColor();
+    static const VLLiveColor &raisedColor();
+    static const VLLiveColor &lineColor();
+    static const VLLiveColor &dimColor();
+    static const VLLiveColor &faintColor();
+    const VLLiveColor &text() const { return textColor(); }
+    const VLLiveColor &accent() const { return accentColor(); }
+    const VLLiveColor &accent2() const { return accent2Color(); }
+    const VLLiveColor &fill() const { return fillColor(); }
+    const VLLiveColor &surface() const { return surfaceColor(); }
+    const VLLiveColor &raised() const { return raisedColor(); }
+    const VLLiveColor &line() const { return lineColor(); }
+    const VLLiveColor &faint() const { return faintColor(); }
+    const VLLiveColor &dim() const { return dimColor(); }
+
+    // The two accent colours: of the given style, else of the own accent, else of the look's style.
+    std::pair<QColor, QColor> pair(const std::optional<QString> &style = std::nullopt) const;
+    static std::pair<QColor, QColor> pair(const QString &style, double hue);
+    // Top-leading to bottom-trailing, in the item's own box: fill to fill2 for an appearance, and
+    // the two accent colours of `pair()`.
+    QLinearGradient gradient(bool dark) const;
+    QLinearGradient vivid() const;
+    // Text readable on a chip of `background` at opacity `soft`.
+    VLLiveColor readable(const QColor &background, double soft) const;
+    // A copy of the current light or dark palette.
+    VLPalette palette(bool dark) const;
+    // The palette a preset would give on top of the given look values.
+    static VLPalette palette(const VLPreset &preset, bool dark, const QString &style, double hue, double glass,
+        double tint, double contrast);
+    // How see-through the window is: 1 minus the light palette's scrim.
+    double glassOn() const;
 
 signals:
     void changed();
@@ -169,6 +290,7 @@ private:
     void loadBackdrop();
     void rebuild();
     static QDateTime now();
+    static VLRGB partner(const VLRGB &a);
 
     QVariant ownAccentValue() const { return toVariant(m_ownAccent); }
     QVariant ownBgValue() const { return toVariant(m_ownBg); }
@@ -204,6 +326,14 @@ private:
     bool m_daylight = true;
     bool m_together = true;
     std::function<void()> m_onApply;
+    QList<VLSkinSet> m_extraSets;
+    std::optional<QString> m_appName;
+    QList<VLPreset> m_presets;
+    VLLookDefaults m_defaults;
     bool m_holding = false;
-    std::optional<QDateTime> m_lastSeen;
+    std::optional<VLLookChoice> m_undoChoice;
+    QList<VLMyLook> m_mine;
+    std::optional<qint64> m_lastSeen;
+    QTimer *m_watcher = nullptr;
+    std::unique_ptr<VLFolderWatch> m_fileWatch;
 };
