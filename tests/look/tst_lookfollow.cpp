@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -65,6 +66,7 @@ class TestLookFollow : public QObject
 private slots:
     void aPublishIsTakenByTheOtherLookAfterOneFolderEvent();
     void joinWithoutAPathStartsNothing();
+    void theSharedLookJoinsByItself();
     void theSameLookWithANewDateChangesNothing();
     void ownPublishIsNotReadBack();
     void invalidLooksAreIgnored_data();
@@ -85,6 +87,9 @@ void TestLookFollow::aPublishIsTakenByTheOtherLookAfterOneFolderEvent()
     b.look.joinEnvironment();
     QVERIFY(a.look.isJoined());
     QVERIFY(b.look.isJoined());
+    const auto *timer = b.look.findChild<QTimer *>();
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 60 * 1000);
     QCOMPARE(b.applies, 0);
 
     a.look.use(seaChoice());
@@ -107,6 +112,16 @@ void TestLookFollow::joinWithoutAPathStartsNothing()
     a.look.joinEnvironment();
     QVERIFY(!a.look.isJoined());
     QCOMPARE(a.applies, 0);
+}
+
+void TestLookFollow::theSharedLookJoinsByItself()
+{
+    FollowFixture f;
+    Look &look = Look::shared();
+    QCOMPARE(&look, &Look::shared());
+    QCOMPARE(look.prefix(), QStringLiteral("look."));
+    QCOMPARE(&look.userDefaults(), &UserDefaults::standard());
+    QVERIFY(look.isJoined());
 }
 
 void TestLookFollow::theSameLookWithANewDateChangesNothing()
