@@ -100,9 +100,14 @@ void save(const QByteArray &data, const QString &path)
 
 void saveJSON(const QJsonValue &value, const QString &path)
 {
+    saveJSON(QCborValue::fromJsonValue(value), path);
+}
+
+void saveJSON(const QCborValue &value, const QString &path)
+{
     const auto bytes = VLHubWriter::prettyJSON(value);
     if (!bytes)
-        throw Error("the value holds a number that JSON cannot carry");
+        throw Error("the value holds something JSON cannot carry");
     save(*bytes, path);
 }
 

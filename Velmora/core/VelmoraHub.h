@@ -4,6 +4,7 @@
 #include "Velmora/core/VelmoraSettings.h"
 
 #include <QByteArray>
+#include <QCborValue>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -45,6 +46,8 @@ void save(const QByteArray &data, const QString &path);
 // Encodes the value as hub JSON and writes it with save; throws as save does, and when the
 // value holds a number JSON cannot carry.
 void saveJSON(const QJsonValue &value, const QString &path);
+// The same for a value that must keep whole reals apart from integers.
+void saveJSON(const QCborValue &value, const QString &path);
 
 // The stored suite settings, or the defaults when the file is missing or damaged.
 VLVelmoraSettings settings();

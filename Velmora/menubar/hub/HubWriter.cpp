@@ -1,10 +1,9 @@
 #include "Velmora/menubar/hub/HubWriter.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QStringList>
-#include <QVariant>
+#include <QList>
 
 #include <algorithm>
 #include <array>
@@ -61,15 +60,8 @@ void appendString(QByteArray &out, const QString &text)
     out += '"';
 }
 
-bool appendNumber(QByteArray &out, const QJsonValue &value)
+bool appendReal(QByteArray &out, double number)
 {
-    const QVariant variant = value.toVariant();
-    if (variant.typeId() == QMetaType::LongLong || variant.typeId() == QMetaType::ULongLong
-        || variant.typeId() == QMetaType::Int) {
-        out += QByteArray::number(value.toInteger());
-        return true;
-    }
-    const double number = value.toDouble();
     if (!std::isfinite(number))
         return false;
     std::array<char, 64> buffer {};
@@ -82,25 +74,31 @@ bool appendNumber(QByteArray &out, const QJsonValue &value)
     return true;
 }
 
-bool append(QByteArray &out, const QJsonValue &value, int depth)
+bool append(QByteArray &out, const QCborValue &value, int depth)
 {
     const QByteArray indent(2 * (depth + 1), ' ');
     const QByteArray closing(2 * depth, ' ');
     switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    case QCborValue::Null:
+    case QCborValue::Undefined:
         out += "null";
         return true;
-    case QJsonValue::Bool:
-        out += value.toBool() ? "true" : "false";
+    case QCborValue::True:
+        out += "true";
         return true;
-    case QJsonValue::Double:
-        return appendNumber(out, value);
-    case QJsonValue::String:
+    case QCborValue::False:
+        out += "false";
+        return true;
+    case QCborValue::Integer:
+        out += QByteArray::number(value.toInteger());
+        return true;
+    case QCborValue::Double:
+        return appendReal(out, value.toDouble());
+    case QCborValue::String:
         appendString(out, value.toString());
         return true;
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
+    case QCborValue::Array: {
+        const QCborArray array = value.toArray();
         if (array.isEmpty()) {
             out += "[]";
             return true;
@@ -115,30 +113,36 @@ bool append(QByteArray &out, const QJsonValue &value, int depth)
         out += closing + ']';
         return true;
     }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.isEmpty()) {
+    case QCborValue::Map: {
+        const QCborMap map = value.toMap();
+        if (map.isEmpty()) {
             out += "{}";
             return true;
         }
-        QStringList keys = object.keys();
+        QList<std::pair<QString, QCborValue>> entries;
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (!it.key().isString())
+                return false; // JSON keys are texts
+            entries.append({ it.key().toString(), it.value() });
+        }
         // Code-point order, the same in every process that writes the hub.
-        std::sort(keys.begin(), keys.end(),
-            [](const QString &a, const QString &b) { return QStringView(a).toUcs4() < QStringView(b).toUcs4(); });
+        std::sort(entries.begin(), entries.end(),
+            [](const auto &a, const auto &b) { return QStringView(a.first).toUcs4() < QStringView(b.first).toUcs4(); });
         out += "{\n";
-        for (qsizetype i = 0; i < keys.size(); ++i) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
             out += indent;
-            appendString(out, keys.at(i));
+            appendString(out, entries.at(i).first);
             out += " : ";
-            if (!append(out, object.value(keys.at(i)), depth + 1))
+            if (!append(out, entries.at(i).second, depth + 1))
                 return false;
-            out += i + 1 < keys.size() ? ",\n" : "\n";
+            out += i + 1 < entries.size() ? ",\n" : "\n";
         }
         out += closing + '}';
         return true;
     }
+    default:
+        return false; // bytes, tags, dates and the like have no JSON form
     }
-    return false;
 }
 
 QString systemError(const QString &what, const QString &path)
@@ -148,12 +152,17 @@ QString systemError(const QString &what, const QString &path)
 
 } // namespace
 
-std::optional<QByteArray> prettyJSON(const QJsonValue &value)
+std::optional<QByteArray> prettyJSON(const QCborValue &value)
 {
     QByteArray out;
     if (!append(out, value, 0))
         return std::nullopt;
     return out;
+}
+
+std::optional<QByteArray> prettyJSON(const QJsonValue &value)
+{
+    return prettyJSON(QCborValue::fromJsonValue(value));
 }
 
 QString folderOf(const QString &path)

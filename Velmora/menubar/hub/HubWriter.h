@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCborValue>
 #include <QJsonValue>
 #include <QString>
 
@@ -14,9 +15,12 @@
 // renamed over it, so readers in other processes see the old or the new file, never a part.
 namespace VLHubWriter {
 
-// The hub's JSON text of a value; absent when it holds a number that JSON cannot carry
-// (NaN or an infinity). Integers are written as integers and reals always with a fraction or
-// an exponent ("3.0"), so that a reader tells the two apart again.
+// The hub's JSON text of a value; absent when it holds something JSON cannot carry (NaN, an
+// infinity, bytes, a key that is not a text). Integers are written as integers and reals
+// always with a fraction or an exponent ("3.0"), so that a reader can tell them apart again.
+// A QJsonValue keeps no such difference (3.0 in it is the integer 3); a caller that must keep a
+// whole real a real passes a QCborValue.
+std::optional<QByteArray> prettyJSON(const QCborValue &value);
 std::optional<QByteArray> prettyJSON(const QJsonValue &value);
 
 // Creates the folder and every missing folder above it with mode 0700; folders that already
