@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Notices over a real session bus: the runner gives this test a private one.
@@ -77,8 +78,9 @@ private slots:
         watcher.start(monitor, { "--session", "type='signal',interface='app.orlin.DistributedNotifications'" });
         QVERIFY(watcher.waitForStarted());
         QTest::qWait(300);
-        VLMenuBar::registerIcon(VLMenuBarIconRecord { "app.orlin.zeyn", "", "", "", "", "", 1, "", 0, true, {}, {} },
-            QDir::tempPath() + "/vl-hubnotice-" + QString::number(QCoreApplication::applicationPid()), true);
+        QTemporaryDir hub;
+        VLMenuBar::registerIcon(
+            VLMenuBarIconRecord { "app.orlin.zeyn", "", "", "", "", "", 1, "", 0, true, {}, {} }, hub.path(), true);
         QByteArray seen;
         QTRY_VERIFY((seen += watcher.readAllStandardOutput()).contains("app.orlin.velmora.icon.registered"));
         watcher.kill();
