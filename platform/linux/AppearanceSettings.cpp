@@ -47,8 +47,9 @@ AppearanceSettings::AppearanceSettings()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The whole message: a slot with a variant argument is not matched against the signal's "v".
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(settingChanged(QString, QString, QDBusVariant)));
+        SLOT(settingChanged(QDBusMessage)));
     read(colorSchemeKey);
     read(contrastKey);
 }
@@ -68,10 +69,11 @@ void AppearanceSettings::read(const QString &key)
     });
 }
 
-void AppearanceSettings::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void AppearanceSettings::settingChanged(const QDBusMessage &message)
 {
-    if (group == appearanceGroup)
-        store(key, unwrap(value.variant()));
+    const QList<QVariant> args = message.arguments();
+    if (args.size() == 3 && args[0].toString() == appearanceGroup)
+        store(args[1].toString(), unwrap(args[2]));
 }
 
 void AppearanceSettings::store(const QString &key, const QVariant &value)

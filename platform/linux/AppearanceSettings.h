@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <optional>
@@ -23,8 +23,9 @@ public:
 signals:
     void changed();
 
-private slots:
-    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+public slots:
+    // The portal's change signal; D-Bus delivers only to public slots.
+    void settingChanged(const QDBusMessage &message);
 
 private:
     AppearanceSettings();

@@ -32,8 +32,7 @@ private:
     std::unique_ptr<TestHome> m_home;
     QWidget m_window;
 
-    template<typename T>
-    static T *child(const QWidget &parent, const char *name)
+    template<typename T> static T *child(const QWidget &parent, const char *name)
     {
         T *found = parent.findChild<T *>(QLatin1String(name));
         if (!found)
@@ -123,7 +122,7 @@ private slots:
         QStringList names;
         for (int i = 0; i < presets->count(); ++i)
             names << presets->itemText(i);
-        QCOMPARE(names, (QStringList {"Glass", "Solid", "Light", "Warm", "Cool"}));
+        QCOMPARE(names, (QStringList { "Glass", "Solid", "Light", "Warm", "Cool" }));
         QCOMPARE(presets->currentText(), QStringLiteral("Glass"));
 
         GlassL10n::setRu(true);
@@ -162,7 +161,8 @@ private slots:
         QVERIFY(form.grab().save(shotPath(QStringLiteral("glass-settings-dark"))));
 
         QTest::mouseClick(reset, Qt::LeftButton);
-        QCOMPARE(UserDefaults::standard().string(QStringLiteral("glass.theme")), std::optional(QStringLiteral("system")));
+        QCOMPARE(
+            UserDefaults::standard().string(QStringLiteral("glass.theme")), std::optional(QStringLiteral("system")));
         QVERIFY(child<QAbstractButton>(form, "glass.theme.system")->isChecked());
         QVERIFY(child<QAbstractButton>(form, "glass.design.1")->isChecked());
         QVERIFY(!reset->isEnabled());
@@ -210,7 +210,8 @@ private slots:
 
         presets->setCurrentIndex(presets->findData(QStringLiteral("light")));
         emit presets->activated(presets->currentIndex());
-        QCOMPARE(UserDefaults::standard().string(QStringLiteral("glass.preset")), std::optional(QStringLiteral("light")));
+        QCOMPARE(
+            UserDefaults::standard().string(QStringLiteral("glass.preset")), std::optional(QStringLiteral("light")));
         QVERIFY(m_window.autoFillBackground());
         QCOMPARE(m_window.palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Window));
 
@@ -239,10 +240,14 @@ private slots:
         QTest::addColumn<int>("zone");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cards light") << int(GlassZone::cards) << "light" << "#ffffff";
-        QTest::newRow("cards dark") << int(GlassZone::cards) << "dark" << "#161f36";
-        QTest::newRow("toolbar light") << int(GlassZone::toolbar) << "light" << "#ececf1";
-        QTest::newRow("sidebar dark") << int(GlassZone::sidebar) << "dark" << "#0b1020";
+        QTest::newRow("cards light") << int(GlassZone::cards) << "light"
+                                     << "#ffffff";
+        QTest::newRow("cards dark") << int(GlassZone::cards) << "dark"
+                                    << "#161f36";
+        QTest::newRow("toolbar light") << int(GlassZone::toolbar) << "light"
+                                       << "#ececf1";
+        QTest::newRow("sidebar dark") << int(GlassZone::sidebar) << "dark"
+                                      << "#0b1020";
     }
 
     void opaqueFillsByZoneAndScheme()
