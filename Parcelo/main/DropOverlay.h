@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QWidget>
 
 // A transparent layer over the menu-bar icon's button that takes dropped files and sends them.

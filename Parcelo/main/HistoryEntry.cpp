@@ -32,8 +32,9 @@ QString HistoryEntry::summary() const
     if (names.size() == 1)
         return names.first();
     const QString more = QString::number(names.size() - 1);
-    return L::ru() ? names.first() + QStringLiteral(" и ещё ") + more
-                   : names.first() + QStringLiteral(" and ") + more + QStringLiteral(" more");
+    if (L::ru())
+        return names.first() + QStringLiteral(" и ещё ") + more;
+    return names.first() + QStringLiteral(" and ") + more + QStringLiteral(" more");
 }
 
 QJsonObject HistoryEntry::toJson() const

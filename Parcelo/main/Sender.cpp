@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 Sender &Sender::shared()
