@@ -1,6 +1,7 @@
 #include "Velmora/look/Look.h"
 
 #include "Velmora/look/LookImages.h"
+#include "platform/Appearance.h"
 #include "platform/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -25,6 +26,15 @@ void Look::apply()
         return;
     rebuild();
     // Tools and model tests have no GUI application: the appearance is left alone there.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QString shown = shownTheme();
+        Appearance::Mode mode = Appearance::System;
+        if (shown == QLatin1String("light"))
+            mode = Appearance::Light;
+        else if (shown == QLatin1String("dark"))
+            mode = Appearance::Dark;
+        Appearance::shared().set(mode);
+    }
     if (m_onApply)
         m_onApply();
 }
