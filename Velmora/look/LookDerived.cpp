@@ -171,7 +171,10 @@ std::pair<QColor, QColor> Look::pair(const QString &style, double hue)
     return { first.a, first.b };
 }
 
-static QLinearGradient diagonal(const QColor &from, const QColor &to)
+namespace {
+
+// Top-leading to bottom-trailing corner of whatever it fills.
+QLinearGradient diagonal(const QColor &from, const QColor &to)
 {
     QLinearGradient g(0, 0, 1, 1);
     g.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -179,6 +182,8 @@ static QLinearGradient diagonal(const QColor &from, const QColor &to)
     g.setColorAt(1, to);
     return g;
 }
+
+} // namespace
 
 QLinearGradient Look::gradient(bool dark) const
 {

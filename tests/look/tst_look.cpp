@@ -1,5 +1,6 @@
 #include "Velmora/look/Look.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeAppearance.h"
 #include "support/TestHome.h"
 
 #include <QSignalSpy>
@@ -41,6 +42,7 @@ private slots:
     void nestedBatchesApplyOnce();
     void aBatchLeftEarlyStillClearsTheHold();
     void constructionNeitherAppliesNorWrites();
+    void withoutAGuiApplicationTheAppearanceIsLeftAlone();
     void dayRule_data();
     void dayRule();
     void tickDaylightAppliesOnlyOnAChangeUnderAuto();
@@ -333,6 +335,18 @@ void TestLook::constructionNeitherAppliesNorWrites()
     look.setOnApply([&] { ++applies; });
     QCOMPARE(applies, 0);
     QCOMPARE(f.defaults.dictionary().keys(), QStringList { "look.style" });
+}
+
+void TestLook::withoutAGuiApplicationTheAppearanceIsLeftAlone()
+{
+    LookFixture f;
+    FakeAppearance appearance;
+    Appearance::setForTesting(&appearance);
+    Look &look = f.make();
+    look.setTheme(QStringLiteral("dark"));
+    Appearance::setForTesting(nullptr);
+    QCOMPARE(f.applies, 1);
+    QVERIFY(appearance.calls.isEmpty());
 }
 
 void TestLook::dayRule_data()
