@@ -107,7 +107,7 @@ const std::vector<Symbol> &table()
             [](const Canvas &c) {
                 for (int i = 1; i <= 3; ++i) {
                     c.pen(c.level(i, 3));
-                    c.arc(0.05, 0.5, 0.15 + 0.25 * i, 0, 100);
+                    c.arc(0.05, 0.5, 0.02 + 0.235 * i, 0, 84);
                 }
             } },
         { "checkmark", 1.1, { "object-select-symbolic", "emblem-ok-symbolic", nullptr },
