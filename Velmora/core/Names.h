@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// A name in Russian and English, shown in the language of the user's first preferred language.
+struct VLName {
+    QString ru;
+    QString en;
+
+    VLName() = default;
+    // An empty English name takes the Russian one.
+    VLName(const QString &ru, const QString &en);
+
+    // Russian when russian() holds, else English; other() is the one not shown.
+    QString current() const;
+    QString other() const;
+    // The name once when both are equal, else "current · other".
+    QString both() const;
+
+    // {"ru": …, "en": …}; both keys must be texts. An empty "en" stays empty.
+    QJsonObject toJson() const;
+    static std::optional<VLName> fromJson(const QJsonObject &object);
+
+    // True when the first preferred language begins with "ru" or the user names none. Fixed on
+    // first use and independent of the interface language.
+    static bool russian();
+    static void setRussian(bool value);
+    static void resetRussianForTesting();
+
+    // The running app's display name.
+    static QString app();
+    // Russian letters written in Latin ones ("Жук" → "Zhuk", "ЖУК" → "ZhUK"); others unchanged.
+    static QString latin(const QString &text);
+    // The English name when given and not empty, else the transliteration, else the Russian name.
+    static VLName make(const QString &ru, const std::optional<QString> &en = std::nullopt);
+
+    friend bool operator==(const VLName &a, const VLName &b) { return a.ru == b.ru && a.en == b.en; }
+};
+
+size_t qHash(const VLName &name, size_t seed = 0);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Velmora/look/LookChoice.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The shared look file through which all suite apps of the user keep one look: where it is, and
+// reading and writing it whole. Its folder also holds the saved own looks ("look-presets.json")
+// and the user's background pictures ("backgrounds"). Every operation reads `path()` at the
+// moment of the call. Nothing here reports an error: reads give absent, writers at most false.
+namespace VLEnvironmentLook {
+
+// The file's full path; absent means this process has no shared look file. Worked out once, at
+// first use: VL_LOOK_FILE when the environment has it (even empty, used unchanged); otherwise,
+// in a test process (Qt Test loaded), absent, so that no test can reach the user's real file;
+// otherwise ".config/orlin/look.json" in the account's home folder.
+std::optional<QString> path();
+void setPath(const std::optional<QString> &path);
+
+// Forget the path so that the next use works it out again from the environment (tests only).
+void resetPathForTesting();
+
+// The folder of the file: the path without its last component; absent with the path.
+std::optional<QString> folder();
+
+// The file's modification time in nanoseconds since 1970, kept whole so that two dates compare
+// exactly; absent without a path or when the file's attributes cannot be read.
+std::optional<qint64> modified();
+
+// The file's raw bytes; absent without a path or when the file cannot be read.
+std::optional<QByteArray> data();
+
+// The decoded file, valid or not (callers check isValid); absent when there is nothing to decode.
+std::optional<VLLookChoice> read();
+
+// Writes the record unless the file already holds an equal one; then the file, and its date,
+// stay untouched. Failures are silent.
+void write(const VLLookChoice &choice);
+
+// Stores bytes that another party produced, unchanged, when they decode as a valid record.
+// Always rewrites the file. True when the bytes were written.
+bool write(const QByteArray &bytes);
+
+} // namespace VLEnvironmentLook
+
+// Whole-file atomic replacement shared by the look files: the folder is made first (default
+// permissions, failure ignored), the file gets default permissions. True when written.
+namespace VLLookFiles {
+bool writeAtomically(const QString &path, const QByteArray &bytes);
+} // namespace VLLookFiles

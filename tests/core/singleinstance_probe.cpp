@@ -1,0 +1,37 @@
+// A stand-in app for the two-copies test: it describes its bundle, makes itself findable, runs
+// the single-instance guard for "airdrop" and then waits, telling on standard output when it
+// runs and when a later copy asks it to come forward.
+#include "Velmora/core/SingleInstance.h"
+#include "platform/Bundle.h"
+#include "platform/RunningApps.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QByteArray &line)
+{
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Bundle bundle;
+    bundle.identifier = qEnvironmentVariable("PROBE_BUNDLE", QStringLiteral("app.orlin.parcelo"));
+    Bundle::setMain(bundle);
+
+    RunningApps &apps = RunningApps::shared();
+    QObject::connect(&apps, &RunningApps::activateRequested, &app, [] { say("activate"); });
+    const bool announced = apps.announce(bundle.identifier);
+
+    VLSingleInstance::enforce(QStringLiteral("airdrop"), true);
+    say("running " + QByteArray::number(QCoreApplication::applicationPid()) + (announced ? " announced" : ""));
+    return app.exec();
+}
