@@ -54,6 +54,7 @@ private slots:
     void whyAloneRewritesAndIsCutAtGraphemes();
     void emptyWhyLeavesTheKeyOut();
     void hiddenListHidesAndPeekShowsOpensAndHidesAgain();
+    void peekOpensAfterAMomentByDefault();
     void secondPeekRestartsTheTime();
     void applyDuringPeekDoesNotHide();
     void sharedShowHidesOnlyWhileAHostRuns();
@@ -226,6 +227,20 @@ void TestIconController::hiddenListHidesAndPeekShowsOpensAndHidesAgain()
     QVERIFY(m_item->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!m_item->isVisible(), 1000);
     QCOMPARE(m_opens, 1);
+}
+
+void TestIconController::peekOpensAfterAMomentByDefault()
+{
+    VLMenuBar::saveHidden({ bundle }, m_root);
+    VLMenuBarIcon icon(
+        m_item.get(), QStringLiteral("clock"), bundle, VLMenuBarIcon::Names {}, m_root, [this] { ++m_opens; });
+    icon.peek();
+    QTest::qWait(100);
+    QCOMPARE(m_opens, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_opens, 1, 400);
+    // A minute's peek is still running.
+    QTest::qWait(300);
+    QVERIFY(m_item->isVisible());
 }
 
 void TestIconController::secondPeekRestartsTheTime()

@@ -51,8 +51,14 @@ void TestTrayDemo::showsThenHidesOnTheSettingsNotice()
     Bundle::setMain(main);
     UserDefaults::setStandardDomain(bundle);
 
+    VLMenuBarSettings settings;
+    settings.hotkeys.insert(bundle, QStringLiteral("⌃⌥⇧J"));
+    VLMenuBar::save(settings, VLHub::root(), false);
+
     VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::green);
     QVERIFY(item.item()->isVisible());
+    // The hot key of the hub settings is grabbed on the display.
+    QVERIFY(item.bar()->hotKeyRegistered());
     QTRY_VERIFY_WITH_TIMEOUT(item.item()->tray()->geometry().isValid(), 5000);
     QTest::qWait(1000);
     QVERIFY(!item.isHidden());
