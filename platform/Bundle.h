@@ -9,7 +9,7 @@
 struct Bundle {
     QString identifier;
     QString path;
-    QVariantMap info;          // plain information entries
+    QVariantMap info; // plain information entries
     QVariantMap localizedInfo; // entries localised for the running language
 
     static const Bundle &main();

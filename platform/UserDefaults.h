@@ -43,9 +43,9 @@ public:
 
     // "value as? T": absent or of another type gives nothing.
     std::optional<QString> string(const QString &key) const;
-    std::optional<double> number(const QString &key) const;  // integer or finite real; never bool
+    std::optional<double> number(const QString &key) const; // integer or finite real; never bool
     std::optional<qint64> integer(const QString &key) const; // integer, or a real with an integral value
-    std::optional<bool> boolean(const QString &key) const;   // bool only
+    std::optional<bool> boolean(const QString &key) const; // bool only
     std::optional<QByteArray> data(const QString &key) const;
     std::optional<QVariantList> array(const QString &key) const;
     std::optional<QVariantMap> dict(const QString &key) const;

@@ -1,7 +1,9 @@
 // Stand-in for the system's `defaults` tool over the suite's property-list store.
 // read DOMAIN [KEY] | write DOMAIN KEY [-string|-int|-integer|-float|-bool|-boolean|-array|-dict] VALUE… |
 // delete DOMAIN [KEY]. Output and messages follow the real tool, errors on standard error with status 1.
+// A write can be refused on purpose (see StandInFaults.h).
 #include "platform/UserDefaults.h"
+#include "platform/linux/tools/StandInFaults.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -171,7 +173,8 @@ int main(int argc, char **argv)
         if (typed && args.size() < 5 && args.at(3) != QLatin1String("-array") && args.at(3) != QLatin1String("-dict"))
             usage();
         const QVariant value = typed ? parseValue(args.at(3), args.mid(4)) : QVariant(args.at(3));
-        if (!store.set(key, value))
+        // A write the stand-in was told to refuse fails as an unwritable preference does.
+        if (StandInFaults::refusesWrite(domain, key) || !store.set(key, value))
             fail(QStringLiteral("Could not write domain %1; exiting").arg(domain));
         return 0;
     }

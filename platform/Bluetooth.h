@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+// The computer's Bluetooth controller. Answers within a short time and never blocks for long,
+// because the app asks on its main thread.
+class Bluetooth
+{
+public:
+    virtual ~Bluetooth() = default;
+
+    // The process-wide service; tests replace it with a double.
+    static Bluetooth &shared();
+    static void setForTesting(Bluetooth *bluetooth); // nullptr restores the real one
+
+    // Whether the default controller is powered on; nothing when the app may not ask, or there
+    // is no usable controller.
+    virtual std::optional<bool> powered() { return std::nullopt; }
+};

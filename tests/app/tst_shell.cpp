@@ -1,0 +1,129 @@
+#include "Parcelo/main/Shell.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// The tool runner against tiny scripts.
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void output_data();
+    void output();
+    void argumentsPassedOneByOne();
+    void cannotStart_data();
+    void cannotStart();
+    void timeoutKillsTheGroup_data();
+    void timeoutKillsTheGroup();
+
+private:
+    static bool alive(pid_t pid);
+    QString script(const QByteArray &body);
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+QString TestShell::script(const QByteArray &body)
+{
+    const QString path = m_dir.filePath(QStringLiteral("tool%1.sh").arg(++m_count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool TestShell::alive(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+void TestShell::output_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("stdout") << QByteArray("echo hello") << QStringLiteral("hello\n");
+    QTest::newRow("stderr only") << QByteArray("echo oops >&2") << QStringLiteral("oops\n");
+    QTest::newRow("interleaved in order")
+        << QByteArray("echo one; echo two >&2; echo three") << QStringLiteral("one\ntwo\nthree\n");
+    QTest::newRow("exit 3 still returns its text") << QByteArray("echo failed; exit 3") << QStringLiteral("failed\n");
+    QTest::newRow("invalid UTF-8") << QByteArray(R"(printf 'a\377b')") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("UTF-8") << QByteArray("printf 'Для всех'") << QStringLiteral("Для всех");
+    QTest::newRow("nothing printed") << QByteArray("exit 0") << QString();
+    QTest::newRow("large output") << QByteArray("head -c 200000 /dev/zero | tr '\\0' x")
+                                  << QString(200000, QLatin1Char('x'));
+}
+
+void TestShell::output()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    QCOMPARE(Shell::run(script(body), {}), expected);
+}
+
+void TestShell::argumentsPassedOneByOne()
+{
+    const QString path = script(R"(for a in "$@"; do printf '[%s]' "$a"; done)");
+    QCOMPARE(
+        Shell::run(path,
+            { QStringLiteral("Contacts Only"), QStringLiteral("$HOME"), QStringLiteral("*"), QStringLiteral("a;b") }),
+        QStringLiteral("[Contacts Only][$HOME][*][a;b]"));
+}
+
+void TestShell::cannotStart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/tool");
+    QTest::newRow("directory") << QStringLiteral("/tmp");
+    QTest::newRow("empty path") << QString();
+}
+
+void TestShell::cannotStart()
+{
+    QFETCH(QString, path);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(Shell::run(path, { QStringLiteral("x") }), QString());
+    QVERIFY(clock.elapsed() < 2000);
+}
+
+void TestShell::timeoutKillsTheGroup_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    // The tool itself hangs.
+    QTest::newRow("hangs") << QByteArray("echo started; echo $$ > \"$1\"; exec sleep 30");
+    // The tool exits, but a child of it keeps the output pipe open.
+    QTest::newRow("grandchild holds the pipe") << QByteArray("echo started; sleep 30 & echo $! > \"$1\"; exit 0");
+}
+
+void TestShell::timeoutKillsTheGroup()
+{
+    QFETCH(QByteArray, body);
+    const QString pidFile = m_dir.filePath(QStringLiteral("pid%1").arg(m_count + 1));
+    QElapsedTimer clock;
+    clock.start();
+    // A run that ends at the deadline gives no output.
+    QCOMPARE(Shell::run(script(body), { pidFile }, std::chrono::milliseconds(400)), QString());
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pid_t sleeper = file.readAll().trimmed().toInt();
+    QVERIFY(sleeper > 0);
+    // The sleeper is gone (a zombie waiting for its reaper counts as gone).
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(sleeper), 2000);
+}
+
+QTEST_GUILESS_MAIN(TestShell)
+#include "tst_shell.moc"
