@@ -9,6 +9,7 @@
 #include "Velmora/look/Look.h"
 #include "Velmora/menubar/StatusItem.h"
 #include "Velmora/menubar/Window.h"
+#include "platform/Bundle.h"
 #include "platform/RunningApps.h"
 
 #include <QApplication>
