@@ -1,0 +1,6 @@
+#pragma once
+
+// The suite's module catalogue, the module status model and the suite settings record.
+#include "Velmora/core/Module.h"
+#include "Velmora/core/ModuleStatus.h"
+#include "Velmora/core/VelmoraSettings.h"

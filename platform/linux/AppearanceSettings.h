@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDBusMessage>
+#include <QObject>
+
+#include <optional>
+
+// The desktop's appearance settings as the freedesktop settings portal publishes them on the
+// session bus ("org.freedesktop.appearance": "color-scheme", "contrast"). Values are read
+// asynchronously with a short time-out and kept up to date from the portal's change signal;
+// without a session bus or a portal every value stays absent.
+class AppearanceSettings : public QObject
+{
+    Q_OBJECT
+public:
+    static AppearanceSettings &shared();
+
+    // 1 prefers dark, 2 prefers light, 0 no preference.
+    std::optional<uint> colorScheme() const { return m_colorScheme; }
+    // 1 asks for higher contrast, 0 normal.
+    std::optional<uint> contrast() const { return m_contrast; }
+
+signals:
+    void changed();
+
+public slots:
+    // The portal's change signal; D-Bus delivers only to public slots.
+    void settingChanged(const QDBusMessage &message);
+
+private:
+    AppearanceSettings();
+    void read(const QString &key);
+    void store(const QString &key, const QVariant &value);
+
+    std::optional<uint> m_colorScheme;
+    std::optional<uint> m_contrast;
+};

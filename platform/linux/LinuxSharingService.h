@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/SharingService.h"
+
+#include <QPointer>
+
+class QWidget;
+
+// Linux has no AirDrop. This stand-in shows a small window that says so and lists the files;
+// with nobody to send to, the person can only cancel, which is reported exactly as the system
+// reports a cancelled AirDrop send.
+class LinuxSharingService final : public SharingService
+{
+    Q_OBJECT
+public:
+    LinuxSharingService() = default;
+    ~LinuxSharingService() override;
+
+    bool canPerform(const QList<QUrl> &items) const override;
+    void perform(const QList<QUrl> &items) override;
+
+private:
+    void cancel(const QList<QUrl> &items);
+
+    QPointer<QWidget> m_window;
+    bool m_reported = false;
+};

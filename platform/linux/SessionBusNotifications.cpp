@@ -1,0 +1,73 @@
+#include "platform/linux/SessionBusNotifications.h"
+
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const char *const busPath = "/app/orlin/notices";
+const char *const busInterface = "app.orlin.DistributedNotifications";
+const char *const busMember = "Notice";
+
+Notifications *&testing()
+{
+    static Notifications *center = nullptr;
+    return center;
+}
+
+} // namespace
+
+SessionBusNotifications::SessionBusNotifications()
+    : m_bus(QDBusConnection::sessionBus())
+{
+    if (!m_bus.isConnected())
+        return;
+    // QtDBus routes signals to slots by signature only, so this one connection names its slot.
+    m_connected = m_bus.connect(QString(), QLatin1String(busPath), QLatin1String(busInterface),
+        QLatin1String(busMember), this, SLOT(onNotice(QString, QString, QString)));
+}
+
+void SessionBusNotifications::post(
+    const QString &name, const std::optional<QString> &object, const QVariantMap &userInfo)
+{
+    if (!m_bus.isConnected())
+        return;
+    QDBusMessage signal
+        = QDBusMessage::createSignal(QLatin1String(busPath), QLatin1String(busInterface), QLatin1String(busMember));
+    const QJsonArray objectBox { object ? QJsonValue(*object) : QJsonValue() };
+    // The object goes as the JSON of a one-element array's content: a quoted text or null.
+    QByteArray objectJson = QJsonDocument(objectBox).toJson(QJsonDocument::Compact);
+    objectJson = objectJson.mid(1, objectJson.size() - 2);
+    signal << name << QString::fromUtf8(objectJson)
+           << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson(QJsonDocument::Compact));
+    m_bus.send(signal);
+}
+
+void SessionBusNotifications::onNotice(const QString &name, const QString &objectJson, const QString &userInfoJson)
+{
+    Notice notice;
+    notice.name = name;
+    const QJsonDocument box = QJsonDocument::fromJson(QByteArray("[") + objectJson.toUtf8() + "]");
+    if (box.isArray() && box.array().size() == 1 && box.array().first().isString())
+        notice.object = box.array().first().toString();
+    const QJsonDocument info = QJsonDocument::fromJson(userInfoJson.toUtf8());
+    if (info.isObject())
+        notice.userInfo = info.object().toVariantMap();
+    emit received(notice);
+}
+
+Notifications &Notifications::shared()
+{
+    if (testing())
+        return *testing();
+    // Kept for the process, like its connection to the session bus.
+    static auto *center = new SessionBusNotifications;
+    return *center;
+}
+
+void Notifications::setForTesting(Notifications *center)
+{
+    testing() = center;
+}
