@@ -72,6 +72,9 @@ public:
     // The six diagnostic rows and the visibility setting. Background thread; touches no state.
     static ScanResult scan(std::optional<bool> bluetooth);
 
+    // Publishes a scan's result as a finished refresh does (views tested without system tools).
+    void publishForTesting(const ScanResult &result) { publish(result); }
+
     // The pause between ending "sharingd" and reading the setting back.
     void setSwitchDelayForTesting(std::chrono::milliseconds delay) { m_switchDelay = delay; }
 
