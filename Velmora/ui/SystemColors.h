@@ -21,6 +21,12 @@ inline QColor primary(bool dark, qreal opacity)
     return c;
 }
 
+// The colour of ordinary text: the primary colour at opacity 0.85.
+inline QColor label(bool dark)
+{
+    return primary(dark, 0.85);
+}
+
 inline QColor white(qreal opacity = 1)
 {
     return QColor::fromRgbF(1, 1, 1, float(opacity));
