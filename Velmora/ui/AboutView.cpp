@@ -9,7 +9,6 @@
 #include "Velmora/ui/Panel.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -81,8 +80,7 @@ VLAboutView::VLAboutView(const QString &name, const QString &version, const std:
     m_version->setInk(VLInk(VLInkLevel::secondary));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_text->setMaximumWidth(textWidth);
-    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_text->setWidthLimit(textWidth);
     m_text->setInk(VLInk(VLInkLevel::secondary));
     m_footer->setFont(VLKitFonts::system(VLKitFonts::TextStyle::Caption2));
     m_footer->setInk(VLInk(VLInkLevel::tertiary));
@@ -109,11 +107,7 @@ VLAboutView::VLAboutView(const QString &name, const QString &version, const std:
     stack->addWidget(m_name, 0, Qt::AlignHCenter);
     stack->addWidget(m_version, 0, Qt::AlignHCenter);
     // The description takes the width offered up to its limit and stays centred in a wider window.
-    auto *textRow = new QHBoxLayout;
-    textRow->addStretch(1);
-    textRow->addWidget(m_text, 100);
-    textRow->addStretch(1);
-    stack->addLayout(textRow);
+    stack->addWidget(m_text, 0, Qt::AlignHCenter);
     stack->addWidget(m_notes, 0, Qt::AlignHCenter);
     stack->addWidget(m_footer, 0, Qt::AlignHCenter);
     stack->addStretch(1);

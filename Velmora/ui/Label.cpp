@@ -5,6 +5,8 @@
 
 #include <QPalette>
 
+#include <algorithm>
+
 VLLabel::VLLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
@@ -33,6 +35,22 @@ void VLLabel::setLookFont(double size, QFont::Weight weight, Look::FontDesign de
 {
     m_lookFont = LookFont { size, weight, design };
     restyle();
+}
+
+void VLLabel::setWidthLimit(int limit)
+{
+    m_widthLimit = limit;
+    updateGeometry();
+}
+
+QSize VLLabel::sizeHint() const
+{
+    if (m_widthLimit <= 0 || !wordWrap())
+        return QLabel::sizeHint();
+    const QMargins m = contentsMargins();
+    const int oneLine = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+    const int width = std::min(oneLine, m_widthLimit);
+    return { width, heightForWidth(width) };
 }
 
 QColor VLLabel::inkColor() const

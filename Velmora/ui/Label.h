@@ -26,6 +26,11 @@ public:
     void setLookFont(
         double size, QFont::Weight weight = QFont::Normal, Look::FontDesign design = Look::FontDesign::Default);
 
+    // A wrapping text that asks for its one-line width up to `limit` pixels and wraps beyond it;
+    // 0 leaves the platform's own guess.
+    void setWidthLimit(int limit);
+    QSize sizeHint() const override;
+
     // The colour the text draws in now.
     QColor inkColor() const;
 
@@ -42,4 +47,5 @@ private:
         Look::FontDesign design;
     };
     std::optional<LookFont> m_lookFont;
+    int m_widthLimit = 0;
 };
