@@ -46,7 +46,7 @@ private slots:
     void desktop();
 
 private:
-    QString save(QWidget *w, const QString &name);
+    QString save(QWidget *w, const QString &name, const QRect &area = {});
     QString m_folder;
 };
 
@@ -168,10 +168,10 @@ void TestKitShots::cleanup()
     Look::shared().setImage(std::nullopt);
 }
 
-QString TestKitShots::save(QWidget *w, const QString &name)
+QString TestKitShots::save(QWidget *w, const QString &name, const QRect &area)
 {
     const QString path = m_folder + u'/' + name + QStringLiteral(".png");
-    const QImage image = w->grab().toImage();
+    const QImage image = w->grab(area.isNull() ? QRect(QPoint(0, 0), QSize(-1, -1)) : area).toImage();
     if (!image.save(path))
         return {};
     return path;
@@ -200,7 +200,9 @@ void TestKitShots::pieces()
              QStringLiteral("marks"), QStringLiteral("fill") }) {
         auto *w = page->findChild<QWidget *>(piece);
         QVERIFY(w);
-        QVERIFY(!save(w, QStringLiteral("kit-%1-%2").arg(piece, scheme)).isEmpty());
+        // Cut from the whole window, so that the piece shows over the window's background.
+        const QRect area = QRect(w->mapTo(host.get(), QPoint(0, 0)), w->size()).adjusted(-8, -8, 8, 8);
+        QVERIFY(!save(host.get(), QStringLiteral("kit-%1-%2").arg(piece, scheme), area).isEmpty());
     }
 
     // The page's background is the palette's own: the scheme's palette, not the other one.
