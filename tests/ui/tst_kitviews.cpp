@@ -6,12 +6,14 @@
 #include "Velmora/ui/Card.h"
 #include "Velmora/ui/Chip.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Icons.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/Panel.h"
 #include "Velmora/ui/Row.h"
 #include "Velmora/ui/Section.h"
 #include "Velmora/ui/SignalBars.h"
 #include "Velmora/ui/StatusDot.h"
+#include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
 #include "Velmora/ui/ToggleRow.h"
 #include "platform/PreferredLanguages.h"
@@ -98,6 +100,8 @@ private slots:
     void aboutVersionWord();
 
     void repaintsWhenTheAccentChanges();
+    void followsTheHostsScheme();
+    void iconsTakeTheAccent();
 };
 
 void TestKitViews::init()
@@ -548,6 +552,49 @@ void TestKitViews::repaintsWhenTheAccentChanges()
     const QColor after = bars->grab().toImage().pixelColor(20, 12);
     QVERIFY(near(after, Look::accentColor().resolve(false)));
     QVERIFY(!near(after, before, 20));
+}
+
+void TestKitViews::followsTheHostsScheme()
+{
+    // One value drives both the palette and the glow: setting the host's scheme restyles the tree.
+    QWidget host;
+    auto *dot = new VLStatusDot(VLTokens::status().good, 8, &host);
+    auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(dot->graphicsEffect());
+    QVERIFY(glow);
+    for (bool dark : { true, false, true }) {
+        VLEnvironment::setColorScheme(&host, dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
+        QColor expected = VLTokens::status().good.resolve(dark);
+        QCOMPARE(dot->color(), expected);
+        QCOMPARE(glow->color().rgb(), expected.rgb());
+    }
+}
+
+void TestKitViews::iconsTakeTheAccent()
+{
+    VLSymbolIcons::setThemeIconsEnabled(false);
+    for (bool dark : { false, true }) {
+        const QColor accent = Look::accentColor().resolve(dark);
+        const QImage icon = vlIcon(QStringLiteral("checkmark"), 16, dark, 1).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!icon.isNull());
+        int solid = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor c = icon.pixelColor(x, y);
+                if (c.alpha() == 255) {
+                    ++solid;
+                    QVERIFY(near(c, accent));
+                }
+            }
+        }
+        QVERIFY(solid > 0);
+
+        QImage white(4, 4, QImage::Format_ARGB32);
+        white.fill(Qt::white);
+        white.setPixelColor(0, 0, Qt::transparent);
+        const QImage toned = vlToned(white, dark);
+        QVERIFY(near(toned.pixelColor(2, 2), accent, 1));
+        QCOMPARE(toned.pixelColor(0, 0).alpha(), 0);
+    }
 }
 
 QTEST_MAIN(TestKitViews)
