@@ -156,18 +156,18 @@ QFont VLPrimaryButtonStyle::font() const
 
 QSizeF VLPrimaryButtonStyle::padding() const
 {
-    const auto spec = VLKit::primaryButton(Look::shared().density(), Look::shared().radiusScale(), false);
-    return { spec.padX, spec.padY };
+    const auto metrics = VLKit::primaryButton(Look::shared().density(), Look::shared().radiusScale(), false);
+    return { metrics.padX, metrics.padY };
 }
 
 void VLPrimaryButtonStyle::paintBackground(QPainter &painter, const QRectF &rect, bool pressed, bool dark) const
 {
     const Look &look = Look::shared();
-    const auto spec = VLKit::primaryButton(look.density(), look.radiusScale(), pressed);
+    const auto metrics = VLKit::primaryButton(look.density(), look.radiusScale(), pressed);
     QLinearGradient fill(rect.topLeft(), rect.bottomRight());
     fill.setColorAt(0, Look::fillColor().resolve(dark));
     fill.setColorAt(1, Look::fill2Color().resolve(dark));
-    painter.fillPath(VLKit::continuousRect(rect, spec.radius), fill);
+    painter.fillPath(VLKit::continuousRect(rect, metrics.radius), fill);
 }
 
 QColor VLPrimaryButtonStyle::labelColor(const QWidget *, bool) const
@@ -206,13 +206,13 @@ void VLPrimaryButtonStyle::restyle(QAbstractButton *button) const
     QGraphicsDropShadowEffect *fx = shadowOf(button);
     if (!fx)
         return;
-    const auto spec = VLKit::primaryButton(1, 1, button->isDown());
+    const auto metrics = VLKit::primaryButton(1, 1, button->isDown());
     QColor c = Look::fillColor().resolve(VLEnvironment::isDark(button));
-    c.setAlphaF(float(spec.shadowOpacity));
+    c.setAlphaF(float(metrics.shadowOpacity));
     fx->setColor(c);
     // The effect's radius spans the whole blur, about two deviations.
-    fx->setBlurRadius(2 * spec.shadowRadius);
-    fx->setOffset(0, spec.shadowOffsetY);
+    fx->setBlurRadius(2 * metrics.shadowRadius);
+    fx->setOffset(0, metrics.shadowOffsetY);
 }
 
 // Secondary
@@ -238,20 +238,20 @@ QFont VLSecondaryButtonStyle::font() const
 QSizeF VLSecondaryButtonStyle::padding() const
 {
     const Look &look = Look::shared();
-    const auto spec = VLKit::secondaryButton(look.density(), look.radiusScale(), look.contrast(), false);
-    return { spec.padX, spec.padY };
+    const auto metrics = VLKit::secondaryButton(look.density(), look.radiusScale(), look.contrast(), false);
+    return { metrics.padX, metrics.padY };
 }
 
 void VLSecondaryButtonStyle::paintBackground(QPainter &painter, const QRectF &rect, bool pressed, bool dark) const
 {
     const Look &look = Look::shared();
-    const auto spec = VLKit::secondaryButton(look.density(), look.radiusScale(), look.contrast(), pressed);
+    const auto metrics = VLKit::secondaryButton(look.density(), look.radiusScale(), look.contrast(), pressed);
     QColor raised = Look::raisedColor().resolve(dark);
-    raised.setAlphaF(float(spec.backgroundOpacity));
-    painter.fillPath(VLKit::continuousRect(rect, spec.radius), raised);
-    const auto edge = VLKit::strokeInside(rect, spec.radius, 1);
+    raised.setAlphaF(float(metrics.backgroundOpacity));
+    painter.fillPath(VLKit::continuousRect(rect, metrics.radius), raised);
+    const auto edge = VLKit::strokeInside(rect, metrics.radius, 1);
     painter.strokePath(
-        VLKit::continuousRect(edge.rect, edge.radius), QPen(VLSystemColor::primary(dark, spec.borderOpacity), 1));
+        VLKit::continuousRect(edge.rect, edge.radius), QPen(VLSystemColor::primary(dark, metrics.borderOpacity), 1));
 }
 
 QColor VLSecondaryButtonStyle::labelColor(const QWidget *, bool dark) const

@@ -102,9 +102,9 @@ qreal space(qreal base, double density)
     return base * std::max(0.0, density);
 }
 
-PanelFillSpec panelFill(double contrast, bool dark)
+PanelFillStyle panelFill(double contrast, bool dark)
 {
-    PanelFillSpec s;
+    PanelFillStyle s;
     s.borderOpacity = contrast * 0.3 + (dark ? 0.12 : 0.10);
     s.borderWidth = contrast + 1;
     s.highlightInset = contrast + 0.5;
@@ -124,9 +124,9 @@ InsetShape strokeInside(const QRectF &rect, qreal radius, qreal lineWidth)
     return inset(rect, radius, lineWidth / 2);
 }
 
-ButtonSpec primaryButton(double density, double radiusScale, bool pressed)
+ButtonMetrics primaryButton(double density, double radiusScale, bool pressed)
 {
-    ButtonSpec s;
+    ButtonMetrics s;
     s.padX = space(16, density);
     s.padY = space(9, density);
     s.radius = corner(10, radiusScale);
@@ -137,9 +137,9 @@ ButtonSpec primaryButton(double density, double radiusScale, bool pressed)
     return s;
 }
 
-ButtonSpec secondaryButton(double density, double radiusScale, double contrast, bool pressed)
+ButtonMetrics secondaryButton(double density, double radiusScale, double contrast, bool pressed)
 {
-    ButtonSpec s;
+    ButtonMetrics s;
     s.padX = space(12, density);
     s.padY = space(8, density);
     s.radius = corner(10, radiusScale);

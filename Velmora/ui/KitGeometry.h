@@ -26,7 +26,7 @@ qreal corner(qreal base, double radiusScale);
 qreal space(qreal base, double density);
 
 // The three layers of the panel surface for a look contrast (0 normal … 1 highest) and scheme.
-struct PanelFillSpec {
+struct PanelFillStyle {
     qreal fillOpacity = 0.62; // surface colour
     qreal borderOpacity = 0; // primary colour
     qreal borderWidth = 1;
@@ -35,7 +35,7 @@ struct PanelFillSpec {
     qreal highlightTop = 0; // white, opacity at the top edge …
     qreal highlightBottom = 0; // … and at the bottom edge
 };
-PanelFillSpec panelFill(double contrast, bool dark);
+PanelFillStyle panelFill(double contrast, bool dark);
 
 // A stroke drawn inside a shape's edge: the shape inset by half the line width, the corner radius
 // reduced by the same amount (never below 0).
@@ -48,7 +48,7 @@ InsetShape inset(const QRectF &rect, qreal radius, qreal by);
 
 // Buttons: padding (horizontal, vertical) × density, radius 10 × radius scale; pressing changes
 // only the primary button's opacity and shadow.
-struct ButtonSpec {
+struct ButtonMetrics {
     qreal padX = 0;
     qreal padY = 0;
     qreal radius = 0;
@@ -59,8 +59,8 @@ struct ButtonSpec {
     qreal backgroundOpacity = 1; // secondary only: raised colour
     qreal borderOpacity = 0; // secondary only: primary colour, 1-point border inside the edge
 };
-ButtonSpec primaryButton(double density, double radiusScale, bool pressed);
-ButtonSpec secondaryButton(double density, double radiusScale, double contrast, bool pressed);
+ButtonMetrics primaryButton(double density, double radiusScale, bool pressed);
+ButtonMetrics secondaryButton(double density, double radiusScale, double contrast, bool pressed);
 
 // A chip's background opacity: contrast × 0.08 + 0.12.
 qreal chipOpacity(double contrast);

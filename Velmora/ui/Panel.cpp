@@ -15,29 +15,30 @@ void vlPaintPanelFill(QPainter &painter, const QRectF &rect, qreal radius, bool 
 {
     const Look &look = Look::shared();
     const qreal r = VLKit::corner(radius, look.radiusScale());
-    const VLKit::PanelFillSpec spec = VLKit::panelFill(look.contrast(), dark);
+    const VLKit::PanelFillStyle metrics = VLKit::panelFill(look.contrast(), dark);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
     QColor surface = Look::surfaceColor().resolve(dark);
-    surface.setAlphaF(float(spec.fillOpacity));
+    surface.setAlphaF(float(metrics.fillOpacity));
     painter.fillPath(VLKit::continuousRect(rect, r), surface);
 
-    QPen border(VLSystemColor::primary(dark, spec.borderOpacity), spec.borderWidth);
+    QPen border(VLSystemColor::primary(dark, metrics.borderOpacity), metrics.borderWidth);
     border.setMiterLimit(10);
-    const auto edge = VLKit::strokeInside(rect, r, spec.borderWidth);
+    const auto edge = VLKit::strokeInside(rect, r, metrics.borderWidth);
     painter.strokePath(VLKit::continuousRect(edge.rect, edge.radius), border);
 
     // The highlight layer is the same shape padded inwards, then stroked inside its own edge.
-    const QRectF padded
-        = rect.adjusted(spec.highlightInset, spec.highlightInset, -spec.highlightInset, -spec.highlightInset);
+    const QRectF padded = rect.adjusted(
+        metrics.highlightInset, metrics.highlightInset, -metrics.highlightInset, -metrics.highlightInset);
     if (padded.width() > 0 && padded.height() > 0) {
         QLinearGradient sheen(padded.topLeft(), padded.bottomLeft());
-        sheen.setColorAt(0, VLSystemColor::white(spec.highlightTop));
-        sheen.setColorAt(1, VLSystemColor::white(spec.highlightBottom));
-        const auto inner = VLKit::strokeInside(padded, r, spec.highlightWidth);
-        painter.strokePath(VLKit::continuousRect(inner.rect, inner.radius), QPen(QBrush(sheen), spec.highlightWidth));
+        sheen.setColorAt(0, VLSystemColor::white(metrics.highlightTop));
+        sheen.setColorAt(1, VLSystemColor::white(metrics.highlightBottom));
+        const auto inner = VLKit::strokeInside(padded, r, metrics.highlightWidth);
+        painter.strokePath(
+            VLKit::continuousRect(inner.rect, inner.radius), QPen(QBrush(sheen), metrics.highlightWidth));
     }
     painter.restore();
 }

@@ -168,7 +168,7 @@ void TestKitMaths::panelFillAtContrast()
     QFETCH(double, inset);
     QFETCH(double, top);
     QFETCH(double, bottom);
-    const VLKit::PanelFillSpec s = VLKit::panelFill(contrast, dark);
+    const VLKit::PanelFillStyle s = VLKit::panelFill(contrast, dark);
     QCOMPARE(s.fillOpacity, 0.62);
     QVERIFY(qFuzzyCompare(s.borderOpacity, border));
     QCOMPARE(s.borderWidth, width);
