@@ -5,6 +5,7 @@
 #include "Parcelo/main/AirDropState.h"
 #include "Parcelo/main/DesktopService.h"
 #include "Parcelo/main/Lang.h"
+#include "Parcelo/main/Sender.h"
 #include "Velmora/core/SingleInstance.h"
 #include "Velmora/look/Look.h"
 #include "Velmora/menubar/StatusItem.h"
@@ -97,6 +98,8 @@ void App::applicationDidFinishLaunching()
     // 10–11. The status item, its menu rebuilt at every opening.
     m_bar = std::make_unique<VLStatusItem>(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
     m_bar->setMenu([self]() { return self ? self->buildMenu() : new QMenu; });
+    // A tray may show its exported menu without announcing the opening: keep it current.
+    connect(&Sender::shared(), &Sender::changed, m_bar.get(), &VLStatusItem::menuNeedsUpdate);
 
     // 12. A tray icon has no button to lay a drop target over: nothing to add here.
 

@@ -28,6 +28,7 @@ private slots:
     void dotFollowsTheChecks();
     void menu_data();
     void menu();
+    void menuFollowsTheHistory();
     void sendAgainUsesTheNewestEntry();
     void filesOnTheCommandLine();
     void serviceEntry();
@@ -161,6 +162,26 @@ void TestApp::menu()
     QCOMPARE(items.at(6)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(items.last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(!items.at(items.size() - 2)->isChecked()); // not registered at login
+}
+
+void TestApp::menuFollowsTheHistory()
+{
+    TestHome home;
+    ServiceDoubles doubles;
+    FakeSharing sharing;
+    L::setForTesting(false);
+    Sender::shared().setHistory({});
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
+    app.setTrayAvailableForTesting([] { return true; });
+    app.applicationDidFinishLaunching();
+    app.bar()->menuNeedsUpdate();
+    QVERIFY(!titles(app.bar()->attachedMenu()).join(QLatin1Char('|')).contains(QStringLiteral("Send again")));
+    const QString path = home.file(QStringLiteral("x.txt"));
+    QFile(path).open(QIODevice::WriteOnly);
+    Sender::shared().send({QUrl::fromLocalFile(path)});
+    // No opening of the menu in between: the attached menu already shows the new entry.
+    QVERIFY(titles(app.bar()->attachedMenu()).contains(QStringLiteral("Send again: x.txt")));
 }
 
 void TestApp::sendAgainUsesTheNewestEntry()
