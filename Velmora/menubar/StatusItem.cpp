@@ -1,0 +1,351 @@
+#include "Velmora/menubar/StatusItem.h"
+
+#include "Velmora/core/VelmoraHub.h"
+#include "Velmora/menubar/BarIconStyle.h"
+#include "Velmora/menubar/IconController.h"
+#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/ui/SymbolIcons.h"
+#include "platform/Bundle.h"
+#include "platform/PreferredLanguages.h"
+#include "platform/UserDefaults.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+
+// ---- VLStatusBarItem
+
+VLStatusBarItem::VLStatusBarItem(QObject *parent)
+    : QObject(parent)
+    , m_tray(std::make_unique<QSystemTrayIcon>())
+{
+    // A left click opens the menu as on a menu-bar button; the tray opens it on a right click.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            performClick();
+    });
+}
+
+VLStatusBarItem::~VLStatusBarItem() = default;
+
+bool VLStatusBarItem::isVisible() const
+{
+    return m_tray->isVisible();
+}
+
+void VLStatusBarItem::setVisible(bool visible)
+{
+    m_tray->setVisible(visible);
+}
+
+void VLStatusBarItem::setImage(const QImage &image, bool isTemplate)
+{
+    m_image = image;
+    m_template = isTemplate;
+    QIcon icon(QPixmap::fromImage(image));
+    icon.setIsMask(isTemplate);
+    m_tray->setIcon(icon);
+    emit imageChanged();
+}
+
+QString VLStatusBarItem::toolTip() const
+{
+    return m_tray->toolTip();
+}
+
+void VLStatusBarItem::setToolTip(const QString &tip)
+{
+    m_tray->setToolTip(tip);
+}
+
+void VLStatusBarItem::setMenu(QMenu *menu)
+{
+    m_menu = menu;
+    m_tray->setContextMenu(menu);
+}
+
+void VLStatusBarItem::performClick()
+{
+    emit clicked();
+    if (!m_menu)
+        return;
+    const QRect icon = m_tray->geometry();
+    m_menu->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+}
+
+// ---- VLMenuAction
+
+VLMenuAction::VLMenuAction(std::function<void()> f, QObject *parent)
+    : QObject(parent)
+    , f(std::move(f))
+{ }
+
+void VLMenuAction::fire()
+{
+    if (f)
+        f();
+}
+
+// ---- VLStatusItem
+
+double VLStatusItem::defaultPosition = 300;
+
+QString VLStatusItem::name(Dot dot)
+{
+    switch (dot) {
+    case Dot::green:
+        return QStringLiteral("green");
+    case Dot::yellow:
+        return QStringLiteral("yellow");
+    case Dot::red:
+        return QStringLiteral("red");
+    case Dot::gray:
+        return QStringLiteral("gray");
+    case Dot::blue:
+        return QStringLiteral("blue");
+    case Dot::purple:
+        return QStringLiteral("purple");
+    case Dot::none:
+        return QStringLiteral("none");
+    }
+    return QStringLiteral("gray");
+}
+
+std::optional<VLStatusItem::Dot> VLStatusItem::dotFromName(const QString &name)
+{
+    for (Dot dot : { Dot::green, Dot::yellow, Dot::red, Dot::gray, Dot::blue, Dot::purple, Dot::none }) {
+        if (VLStatusItem::name(dot) == name)
+            return dot;
+    }
+    return std::nullopt;
+}
+
+QColor VLStatusItem::color(Dot dot)
+{
+    // The system's status colours; blue and purple show as green, as the hub records them.
+    switch (dot) {
+    case Dot::green:
+    case Dot::blue:
+    case Dot::purple:
+        return QColor(0x34, 0xC7, 0x59);
+    case Dot::yellow:
+        return QColor(0xFF, 0xCC, 0x00);
+    case Dot::red:
+        return QColor(0xFF, 0x3B, 0x30);
+    case Dot::gray:
+        return QColor(0x8E, 0x8E, 0x93);
+    case Dot::none:
+        break;
+    }
+    return QColor(Qt::transparent);
+}
+
+QString VLStatusItem::positionKey(const QString &autosaveName)
+{
+    return QStringLiteral("NSStatusItem Preferred Position ") + autosaveName;
+}
+
+VLStatusItem::VLStatusItem(
+    const QString &symbol, Dot dot, std::optional<double> variable, std::optional<QString> text, QObject *parent)
+    : QObject(parent)
+    , m_symbol(symbol)
+    , m_dot(dot)
+    , m_variable(variable)
+{
+    QString autosave = Bundle::main().identifier;
+    if (autosave.isEmpty())
+        autosave = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+
+    // A position the user chose is never overwritten; a first launch gets the default.
+    UserDefaults &defaults = UserDefaults::standard();
+    if (!defaults.contains(positionKey(autosave)))
+        defaults.set(positionKey(autosave), defaultPosition);
+
+    m_item = std::make_unique<VLStatusBarItem>();
+    m_item->setAutosaveName(autosave);
+    // The tray shows nothing without an image, so the item gets its picture before it is shown.
+    const Image first = icon(symbol, dot, variable);
+    m_item->setImage(first.image, first.isTemplate);
+
+    m_menu = std::make_unique<QMenu>();
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &VLStatusItem::menuNeedsUpdate);
+    m_item->setMenu(m_menu.get());
+
+    // The open action holds the item weakly: a click on it opens the attached menu.
+    QPointer<VLStatusBarItem> weakItem = m_item.get();
+    m_bar = new VLMenuBarIcon(
+        m_item.get(), symbol, autosave, std::nullopt, VLHub::root(),
+        [weakItem] {
+            if (weakItem)
+                weakItem->performClick();
+        },
+        this);
+
+    update({ .symbol = std::nullopt, .dot = dot, .variable = variable, .text = text, .why = QString() });
+}
+
+VLStatusItem::~VLStatusItem()
+{
+    // The controller refers to the item: it goes first.
+    delete m_bar;
+    m_bar = nullptr;
+}
+
+void VLStatusItem::setMenu(std::function<QMenu *()> builder)
+{
+    m_menuBuilder = std::move(builder);
+    menuNeedsUpdate();
+}
+
+void VLStatusItem::update(const Update &change)
+{
+    if (change.symbol) {
+        m_symbol = *change.symbol;
+        m_bar->setSymbol(*change.symbol);
+    }
+    if (change.dot)
+        m_dot = *change.dot;
+    if (change.variable)
+        m_variable = change.variable;
+
+    const Image image = icon(m_symbol, m_dot, m_variable);
+    m_item->setImage(image.image, image.isTemplate);
+    const QString text = change.text.value_or(QString());
+    m_item->setTitle(text);
+
+    m_bar->report(name(m_dot), text, change.why);
+
+    const QStringList languages = PreferredLanguages::list();
+    const QString lang = languages.isEmpty() ? QStringLiteral("ru") : languages.first();
+    QStringList parts;
+    const QString state = m_bar->names().ru + QStringLiteral(": ") + VLMenuBar::dotWord(name(m_dot), lang);
+    for (const QString &part : { state, text }) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    const QString tip = parts.join(QStringLiteral(" · "));
+    // A tooltip that other code set stays.
+    const QString current = m_item->toolTip();
+    if (current.isEmpty() || (m_autoTip && current == *m_autoTip)) {
+        m_item->setToolTip(tip);
+        m_autoTip = tip;
+    }
+
+    // Trays that show an exported menu without announcing it still get fresh content.
+    if (m_menuBuilder)
+        menuNeedsUpdate();
+}
+
+bool VLStatusItem::isHidden() const
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !m_item->isVisible())
+        return true;
+    // A tray that tells where the icon is: an icon off every screen cannot be seen.
+    const QRect where = m_item->tray()->geometry();
+    if (!where.isValid())
+        return false;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return false;
+    for (const QScreen *screen : screens) {
+        if (screen->geometry().intersects(where))
+            return false;
+    }
+    return true;
+}
+
+VLStatusItem::Image VLStatusItem::icon(const QString &symbol, Dot dot, std::optional<double> variable, qreal scale)
+{
+    const qreal width = VLBarIconStyle::width;
+    const qreal height = VLBarIconStyle::height;
+    QImage out(QSize(qCeil(width * scale), qCeil(height * scale)), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(scale);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const QColor label = QGuiApplication::palette().color(QPalette::WindowText);
+    // A symbol the table does not know draws no glyph; the variable level is used when it can be.
+    QImage glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, label, variable, scale);
+    if (glyph.isNull() && variable)
+        glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, label, std::nullopt, scale);
+    if (!glyph.isNull()) {
+        QSizeF size = glyph.deviceIndependentSize();
+        const QSizeF limit = VLBarIconStyle::symbolMax;
+        if (size.width() > limit.width() || size.height() > limit.height())
+            size.scale(limit, Qt::KeepAspectRatio);
+        // Centred in the space left of the dot's 5 points; vertically the same either way up.
+        const QRectF rect(QPointF((width - 5 - size.width()) / 2, (height - size.height()) / 2), size);
+        p.drawImage(rect, glyph);
+    }
+
+    if (dot != Dot::none) {
+        // The dot is 1.5 points above the bottom edge (measured upwards) and 1 from the right.
+        const qreal d = VLBarIconStyle::dotDiameter;
+        const QRectF rect(width - d - 1, height - 1.5 - d, d, d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 64));
+        p.drawEllipse(rect.adjusted(-1, -1, 1, 1));
+        p.setBrush(color(dot));
+        p.drawEllipse(rect);
+    }
+    p.end();
+    return { out, dot == Dot::none };
+}
+
+QAction *VLStatusItem::header(const QString &title)
+{
+    auto *action = new QAction(title);
+    action->setEnabled(false);
+    return action;
+}
+
+QAction *VLStatusItem::item(const QString &title, const QString &key, const std::optional<QString> &symbol,
+    bool enabled, std::function<void()> action)
+{
+    auto *menuItem = new QAction(title);
+    if (!key.isEmpty())
+        menuItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + key.toUpper()));
+    // The action object lives as long as the item: the item owns it.
+    auto *fire = new VLMenuAction(std::move(action), menuItem);
+    QObject::connect(menuItem, &QAction::triggered, fire, &VLMenuAction::fire);
+    menuItem->setData(QVariant::fromValue(static_cast<QObject *>(fire)));
+    if (symbol)
+        menuItem->setIcon(VLSymbolIcons::icon(*symbol));
+    menuItem->setEnabled(enabled);
+    return menuItem;
+}
+
+void VLStatusItem::menuNeedsUpdate()
+{
+    // Old items go later: one of them may be the item whose action is running now.
+    for (QAction *old : m_menu->actions()) {
+        m_menu->removeAction(old);
+        if (QMenu *sub = old->menu(); sub && sub->parent() == m_menu.get())
+            sub->deleteLater();
+        if (!old->parent() || old->parent() == m_menu.get())
+            old->deleteLater();
+    }
+    if (!m_menuBuilder)
+        return;
+    std::unique_ptr<QMenu> built(m_menuBuilder());
+    if (!built)
+        return;
+    for (QAction *action : built->actions()) {
+        built->removeAction(action);
+        // Submenus belong to the built menu, which goes away: they move along.
+        if (QMenu *sub = action->menu(); sub && sub->parent() == built.get())
+            sub->setParent(m_menu.get(), sub->windowFlags());
+        action->setParent(m_menu.get());
+        m_menu->addAction(action);
+    }
+}

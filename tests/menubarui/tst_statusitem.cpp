@@ -1,0 +1,388 @@
+#include "Velmora/menubar/StatusItem.h"
+
+#include "Velmora/core/VelmoraHub.h"
+#include "Velmora/menubar/IconController.h"
+#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/ui/SymbolIcons.h"
+#include "platform/Bundle.h"
+#include "platform/PreferredLanguages.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeGlobalHotKeys.h"
+#include "support/FakeNotifications.h"
+#include "support/TestHome.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QString bundle = QStringLiteral("app.orlin.parcelo");
+
+QColor at(const QImage &image, qreal x, qreal y)
+{
+    const qreal r = image.devicePixelRatio();
+    return image.pixelColor(int(x * r), int(y * r));
+}
+
+qint64 inkIn(const QImage &image, QRectF points)
+{
+    const qreal r = image.devicePixelRatio();
+    qint64 sum = 0;
+    const QRect px = QRectF(points.topLeft() * r, points.size() * r).toRect();
+    for (int y = px.top(); y <= px.bottom(); ++y) {
+        for (int x = px.left(); x <= px.right(); ++x)
+            sum += image.pixelColor(x, y).alpha();
+    }
+    return sum;
+}
+
+} // namespace
+
+class TestStatusItem : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dotWords();
+    void iconHasItsOwnMeasures_data();
+    void iconHasItsOwnMeasures();
+    void noneIsATemplateWithoutDot();
+    void unknownSymbolDrawsOnlyTheDot();
+    void firstLaunchSeedsThePosition();
+    void userPositionIsKept();
+    void creationRegistersTheIcon();
+    void grayCreationAnnouncesOnce();
+    void updateWithOnlyADot();
+    void tooltipNamesTheStateAndText_data();
+    void tooltipNamesTheStateAndText();
+    void tooltipSetByOthersSurvives();
+    void menuIsRebuiltAtEachOpening();
+    void menuIsRebuiltOnUpdate();
+    void menuItemsRunTheirActions();
+    void noTrayMeansHidden();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<FakeNotifications> m_notices;
+    std::unique_ptr<FakeGlobalHotKeys> m_keys;
+};
+
+void TestStatusItem::initTestCase()
+{
+    VLSymbolIcons::setThemeIconsEnabled(false);
+}
+
+void TestStatusItem::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_notices = std::make_unique<FakeNotifications>();
+    m_keys = std::make_unique<FakeGlobalHotKeys>();
+    GlobalHotKeys::setForTesting(m_keys.get());
+    VLHub::resetForTesting();
+    VLMenuBar::resetRootForTesting();
+    Bundle main;
+    main.identifier = bundle;
+    main.path = QStringLiteral("/opt/Tossline.app");
+    main.info.insert(QStringLiteral("CFBundleDisplayName"), QStringLiteral("Тосслайн"));
+    Bundle::setMain(main);
+    UserDefaults::setStandardDomain(bundle);
+    PreferredLanguages::setForTesting(QStringList { QStringLiteral("en-GB") });
+}
+
+void TestStatusItem::cleanup()
+{
+    PreferredLanguages::setForTesting(std::nullopt);
+    GlobalHotKeys::setForTesting(nullptr);
+    m_keys.reset();
+    m_notices.reset();
+    m_home.reset();
+    VLHub::resetForTesting();
+    VLMenuBar::resetRootForTesting();
+}
+
+void TestStatusItem::dotWords()
+{
+    using Dot = VLStatusItem::Dot;
+    const QStringList words { QStringLiteral("green"), QStringLiteral("yellow"), QStringLiteral("red"),
+        QStringLiteral("gray"), QStringLiteral("blue"), QStringLiteral("purple"), QStringLiteral("none") };
+    for (const QString &word : words)
+        QCOMPARE(VLStatusItem::name(*VLStatusItem::dotFromName(word)), word);
+    QVERIFY(!VLStatusItem::dotFromName(QStringLiteral("Green")));
+    QVERIFY(!VLStatusItem::dotFromName(QStringLiteral("orange")));
+    QCOMPARE(VLStatusItem::color(Dot::blue), VLStatusItem::color(Dot::green));
+    QCOMPARE(VLStatusItem::color(Dot::purple), VLStatusItem::color(Dot::green));
+    QCOMPARE(VLStatusItem::color(Dot::none).alpha(), 0);
+}
+
+void TestStatusItem::iconHasItsOwnMeasures_data()
+{
+    QTest::addColumn<QString>("dot");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("gray") << QStringLiteral("gray") << VLStatusItem::color(VLStatusItem::Dot::gray);
+    QTest::newRow("red") << QStringLiteral("red") << VLStatusItem::color(VLStatusItem::Dot::red);
+    QTest::newRow("blue is drawn green") << QStringLiteral("blue") << VLStatusItem::color(VLStatusItem::Dot::green);
+}
+
+void TestStatusItem::iconHasItsOwnMeasures()
+{
+    QFETCH(QString, dot);
+    QFETCH(QColor, colour);
+    const auto icon = VLStatusItem::icon(
+        QStringLiteral("dot.radiowaves.left.and.right"), *VLStatusItem::dotFromName(dot), std::nullopt, 2);
+    QVERIFY(!icon.isTemplate);
+    QCOMPARE(icon.image.deviceIndependentSize(), QSizeF(21, 16));
+    // The dot: 5.5 wide, 1 from the right edge, 1.5 above the bottom: x 14.5…20, y 9…14.5.
+    QCOMPARE(at(icon.image, 17.25, 11.75), colour);
+    QCOMPARE(at(icon.image, 17.25, 3.0).alpha(), 0);
+    // Its shadow ring reaches 1 further; nothing below it.
+    QVERIFY(at(icon.image, 17.25, 8.25).alpha() > 0);
+    QCOMPARE(at(icon.image, 17.25, 15.75).alpha(), 0);
+    // The glyph is drawn left of the dot, centred in the remaining 16 points.
+    QVERIFY(inkIn(icon.image, QRectF(0, 0, 8, 16)) > 0);
+    QVERIFY(inkIn(icon.image, QRectF(8, 0, 8, 16)) > 0);
+    const QString dir = qEnvironmentVariable("VL_BUILD_DIR") + QStringLiteral("/shots");
+    QDir().mkpath(dir);
+    icon.image.save(dir + QStringLiteral("/status-item-") + dot + QStringLiteral(".png"));
+}
+
+void TestStatusItem::noneIsATemplateWithoutDot()
+{
+    const auto icon = VLStatusItem::icon(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::none);
+    QVERIFY(icon.isTemplate);
+    QCOMPARE(icon.image.deviceIndependentSize(), QSizeF(21, 16));
+    QCOMPARE(inkIn(icon.image, QRectF(17, 8, 4, 8)), 0);
+}
+
+void TestStatusItem::unknownSymbolDrawsOnlyTheDot()
+{
+    const auto icon = VLStatusItem::icon(QStringLiteral("no.such.symbol"), VLStatusItem::Dot::red, 0.5);
+    QCOMPARE(inkIn(icon.image, QRectF(0, 0, 13, 16)), 0);
+    QCOMPARE(at(icon.image, 17.25, 11.75), VLStatusItem::color(VLStatusItem::Dot::red));
+    const auto empty = VLStatusItem::icon(QStringLiteral("no.such.symbol"), VLStatusItem::Dot::none);
+    QVERIFY(empty.isTemplate);
+    QCOMPARE(inkIn(empty.image, QRectF(0, 0, 21, 16)), 0);
+}
+
+void TestStatusItem::firstLaunchSeedsThePosition()
+{
+    const QString key = VLStatusItem::positionKey(bundle);
+    QCOMPARE(key, QStringLiteral("NSStatusItem Preferred Position app.orlin.parcelo"));
+    VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
+    QCOMPARE(UserDefaults::standard().object(key), QVariant(300.0));
+    QCOMPARE(item.item()->autosaveName(), bundle);
+}
+
+void TestStatusItem::userPositionIsKept()
+{
+    const QString key = VLStatusItem::positionKey(bundle);
+    UserDefaults::standard().set(key, qint64(1234));
+    VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
+    QCOMPARE(UserDefaults::standard().object(key), QVariant(qint64(1234)));
+}
+
+void TestStatusItem::creationRegistersTheIcon()
+{
+    VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::blue);
+    QFile file(m_home->file(QStringLiteral("Library/Application Support/Velmora/hub/icons/app.orlin.parcelo.json")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(record.value(QStringLiteral("dot")).toString(), QStringLiteral("green"));
+    QCOMPARE(record.value(QStringLiteral("name")).toString(), QStringLiteral("Тосслайн"));
+    QCOMPARE(record.value(QStringLiteral("app")).toString(), QStringLiteral("/opt/Tossline.app"));
+    QCOMPARE(record.value(QStringLiteral("symbol")).toString(), QStringLiteral("dot.radiowaves.left.and.right"));
+    QCOMPARE(item.bar()->bundle(), bundle);
+    // The controller's first record says gray; the item's first update makes it green.
+    QCOMPARE(m_notices->postedNames().count(VLMenuBar::registeredNotice()), 2);
+}
+
+void TestStatusItem::grayCreationAnnouncesOnce()
+{
+    VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
+    QCOMPARE(m_notices->postedNames().count(VLMenuBar::registeredNotice()), 1);
+    item.update({ .dot = VLStatusItem::Dot::gray, .why = QString() });
+    QCOMPARE(m_notices->postedNames().count(VLMenuBar::registeredNotice()), 1);
+}
+
+void TestStatusItem::updateWithOnlyADot()
+{
+    VLStatusItem item(QStringLiteral("wave.3.right"), VLStatusItem::Dot::green, 0.5, QStringLiteral("2 files"));
+    QCOMPARE(item.item()->title(), QStringLiteral("2 files"));
+    QCOMPARE(item.item()->toolTip(), QStringLiteral("Тосслайн: working · 2 files"));
+    const QImage before = item.item()->image();
+
+    item.update({ .dot = VLStatusItem::Dot::red });
+    QCOMPARE(item.symbol(), QStringLiteral("wave.3.right"));
+    QCOMPARE(item.dot(), VLStatusItem::Dot::red);
+    QCOMPARE(item.item()->title(), QString());
+    QCOMPARE(item.item()->toolTip(), QStringLiteral("Тосслайн: broken"));
+    // Same glyph with the same variable level, another dot.
+    QCOMPARE(
+        item.item()->image(), VLStatusItem::icon(QStringLiteral("wave.3.right"), VLStatusItem::Dot::red, 0.5).image);
+    QVERIFY(item.item()->image() != before);
+
+    item.update({ .symbol = QStringLiteral("clock"), .text = QStringLiteral("x"), .why = QStringLiteral("because") });
+    QCOMPARE(item.bar()->symbol(), QStringLiteral("clock"));
+    QFile file(VLMenuBar::iconsDir(VLHub::root()) + QStringLiteral("/app.orlin.parcelo.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(record.value(QStringLiteral("symbol")).toString(), QStringLiteral("clock"));
+    QCOMPARE(record.value(QStringLiteral("text")).toString(), QStringLiteral("x"));
+    QCOMPARE(record.value(QStringLiteral("why")).toString(), QStringLiteral("because"));
+    QCOMPARE(record.value(QStringLiteral("dot")).toString(), QStringLiteral("red"));
+}
+
+void TestStatusItem::tooltipNamesTheStateAndText_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("dot");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("English, green") << QStringList { QStringLiteral("en-US") } << QStringLiteral("green")
+                                    << QStringLiteral("Тосслайн: working");
+    QTest::newRow("Russian, yellow") << QStringList { QStringLiteral("ru-RU") } << QStringLiteral("yellow")
+                                     << QStringLiteral("Тосслайн: ждёт вас");
+    QTest::newRow("Indonesian, purple") << QStringList { QStringLiteral("id") } << QStringLiteral("purple")
+                                        << QStringLiteral("Тосслайн: berjalan");
+    QTest::newRow("no language: Russian")
+        << QStringList {} << QStringLiteral("none") << QStringLiteral("Тосслайн: выключено");
+}
+
+void TestStatusItem::tooltipNamesTheStateAndText()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, dot);
+    QFETCH(QString, tip);
+    PreferredLanguages::setForTesting(languages);
+    VLStatusItem item(QStringLiteral("clock"), *VLStatusItem::dotFromName(dot));
+    QCOMPARE(item.item()->toolTip(), tip);
+}
+
+void TestStatusItem::tooltipSetByOthersSurvives()
+{
+    VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
+    item.item()->setToolTip(QStringLiteral("Drop files here"));
+    item.update({ .dot = VLStatusItem::Dot::green, .text = QStringLiteral("1") });
+    QCOMPARE(item.item()->toolTip(), QStringLiteral("Drop files here"));
+    // Once the app clears its own tooltip, the item takes over again.
+    item.item()->setToolTip(QString());
+    item.update({ .dot = VLStatusItem::Dot::red });
+    QCOMPARE(item.item()->toolTip(), QStringLiteral("Тосслайн: broken"));
+}
+
+void TestStatusItem::menuIsRebuiltAtEachOpening()
+{
+    VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
+    QMenu *menu = item.attachedMenu();
+    QCOMPARE(item.item()->menu(), menu);
+    QCOMPARE(item.item()->tray()->contextMenu(), menu);
+    QVERIFY(menu->actions().isEmpty());
+
+    QString state = QStringLiteral("AirDrop is off");
+    int builds = 0;
+    item.setMenu([&] {
+        ++builds;
+        auto *built = new QMenu;
+        built->addAction(VLStatusItem::header(state));
+        built->addSeparator();
+        built->addAction(VLStatusItem::item(QStringLiteral("Quit"), QStringLiteral("q"), std::nullopt, true, [] {}));
+        return built;
+    });
+    const int afterSet = builds;
+
+    emit menu->aboutToShow();
+    QCOMPARE(builds, afterSet + 1);
+    QCOMPARE(menu->actions().size(), 3);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("AirDrop is off"));
+    QVERIFY(menu->actions().at(1)->isSeparator());
+
+    state = QStringLiteral("AirDrop: Everyone");
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 3);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("AirDrop: Everyone"));
+    QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("Quit"));
+
+    // The old items go once control returns to the loop.
+    QPointer<QAction> old = menu->actions().at(0);
+    emit menu->aboutToShow();
+    QVERIFY(old);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!old);
+
+    // Without a builder the menu stays empty.
+    item.setMenu({});
+    emit menu->aboutToShow();
+    QVERIFY(menu->actions().isEmpty());
+}
+
+void TestStatusItem::menuIsRebuiltOnUpdate()
+{
+    VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
+    QString state = QStringLiteral("Checking…");
+    item.setMenu([&] {
+        auto *built = new QMenu;
+        built->addAction(VLStatusItem::header(state));
+        return built;
+    });
+    QCOMPARE(item.attachedMenu()->actions().at(0)->text(), QStringLiteral("Checking…"));
+    state = QStringLiteral("Contacts Only");
+    item.update({ .dot = VLStatusItem::Dot::green });
+    QCOMPARE(item.attachedMenu()->actions().size(), 1);
+    QCOMPARE(item.attachedMenu()->actions().at(0)->text(), QStringLiteral("Contacts Only"));
+}
+
+void TestStatusItem::menuItemsRunTheirActions()
+{
+    QAction *header = VLStatusItem::header(QStringLiteral("State"));
+    QVERIFY(!header->isEnabled());
+    QVERIFY(header->shortcut().isEmpty());
+    delete header;
+
+    int fired = 0;
+    QAction *send = VLStatusItem::item(
+        QStringLiteral("Send Files…"), QStringLiteral("o"), QStringLiteral("paperplane"), true, [&] { ++fired; });
+    QCOMPARE(send->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QVERIFY(!send->icon().isNull());
+    QVERIFY(send->isEnabled());
+    send->trigger();
+    QCOMPARE(fired, 1);
+
+    QAction *off = VLStatusItem::item(QStringLiteral("Off"), QString(), std::nullopt, false, [&] { ++fired; });
+    QVERIFY(off->shortcut().isEmpty());
+    QVERIFY(off->icon().isNull());
+    QVERIFY(!off->isEnabled());
+
+    // An item chosen from the menu can rebuild that same menu without pulling the rug from under itself.
+    VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
+    item.setMenu([&] {
+        auto *built = new QMenu;
+        built->addAction(
+            VLStatusItem::item(QStringLiteral("Check Now"), QString(), QStringLiteral("stethoscope"), true, [&] {
+                ++fired;
+                item.update({ .dot = VLStatusItem::Dot::green });
+            }));
+        return built;
+    });
+    item.attachedMenu()->actions().at(0)->trigger();
+    QCOMPARE(fired, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(item.attachedMenu()->actions().size(), 1);
+    delete send;
+    delete off;
+}
+
+void TestStatusItem::noTrayMeansHidden()
+{
+    // The offscreen desktop has no tray: the app must show its window instead.
+    VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    QVERIFY(item.isHidden());
+}
+
+QTEST_MAIN(TestStatusItem)
+#include "tst_statusitem.moc"
