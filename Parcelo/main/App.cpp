@@ -1,0 +1,134 @@
+#include "Parcelo/main/App.h"
+
+#include "OrlinGlass/GlassL10n.h"
+#include "OrlinGlass/GlassLook.h"
+#include "Parcelo/main/AirDropState.h"
+#include "Parcelo/main/DesktopService.h"
+#include "Parcelo/main/Lang.h"
+#include "Velmora/core/SingleInstance.h"
+#include "Velmora/look/Look.h"
+#include "Velmora/menubar/StatusItem.h"
+#include "Velmora/menubar/Window.h"
+#include "platform/Bundle.h"
+#include "platform/RunningApps.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+App::App(std::function<QWidget *()> content, QObject *parent)
+    : QObject(parent)
+    , m_content(std::move(content))
+    , m_arguments(QCoreApplication::arguments())
+    , m_exit(VLSingleInstance::exitProcess)
+    , m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+{
+    // A later copy of the app (opened again, or handing over files) reaches this one here.
+    connect(&RunningApps::shared(), &RunningApps::activateRequested, this, [this] { applicationShouldHandleReopen(true); });
+    connect(&RunningApps::shared(), &RunningApps::filesReceived, this, &App::sendFiles);
+}
+
+App::~App() = default;
+
+QStringList App::filesIn(const QStringList &arguments)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg.startsWith(QLatin1String("--")))
+            continue;
+        const QUrl url = arg.startsWith(QLatin1String("file:")) ? QUrl(arg) : QUrl::fromLocalFile(QFileInfo(arg).absoluteFilePath());
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
+void App::sendFiles(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QMimeData pasteboard;
+    pasteboard.setUrls(urls);
+    QString error;
+    m_services.sendFiles(&pasteboard, {}, &error);
+}
+
+void App::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+
+    // Files handed over while another copy runs go to that copy, which then comes forward.
+    const QStringList handedOver = filesIn(m_arguments);
+    if (!handedOver.isEmpty()) {
+        if (const auto other = VLSingleInstance::other(Bundle::main().identifier, QCoreApplication::applicationPid()))
+            RunningApps::shared().open(*other, handedOver);
+    }
+
+    // 1. One running copy: a second one brings the first forward and ends here.
+    if (!VLSingleInstance::enforce(QStringLiteral("airdrop"), true, m_exit))
+        return;
+
+    // 2–4. The suite's look for this app, then the glass styling's keys and language.
+    Look::shared().configure(QStringLiteral("airdrop"));
+    GlassLook::setKeyPrefix(QStringLiteral("airdrop."));
+    GlassL10n::setRu(L::ru());
+
+    // 5. An accessory app: closing its window leaves it running in the tray.
+    if (auto *gui = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
+
+    // 6–8. The window, styled by the glass look.
+    m_window = std::make_unique<VLWindow>(L::ru() ? QStringLiteral("Тосслайн") : QStringLiteral("Tossline"), QSize(540, 640),
+        QSize(460, 480), QStringLiteral("main"), m_content);
+    QPointer<App> self(this);
+    GlassLook::shared().setWindow([self]() -> QWidget * { return self && self->m_window ? self->m_window->window() : nullptr; });
+    GlassLook::shared().apply();
+
+    // 9. The file manager's "Send via Tossline".
+    DesktopService::install();
+
+    // 10–11. The status item, its menu rebuilt at every opening.
+    m_bar = std::make_unique<VLStatusItem>(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
+    m_bar->setMenu([self]() { return self ? self->buildMenu() : new QMenu; });
+
+    // 12. A tray icon has no button to lay a drop target over: nothing to add here.
+
+    // 13. The dot follows the checks.
+    AirDropState::shared().setOnChange([self] {
+        if (!self || !self->m_bar)
+            return;
+        VLStatusItem::Update change;
+        change.dot = static_cast<VLStatusItem::Dot>(AirDropState::shared().dot());
+        self->m_bar->update(change);
+    });
+
+    // 14–15. Refresh now and every 15 seconds.
+    AirDropState::shared().refresh();
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(15000);
+    connect(m_timer.get(), &QTimer::timeout, this, [] { AirDropState::shared().tick(); });
+    m_timer->start();
+
+    if (!handedOver.isEmpty())
+        sendFiles(handedOver);
+
+    // 16. Shown unless started hidden; without a tray the window is the only way in.
+    const bool hidden = m_arguments.mid(1).contains(QStringLiteral("--hidden"));
+    if (!hidden || !m_trayAvailable())
+        m_window->show();
+}
+
+bool App::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    Q_UNUSED(hasVisibleWindows)
+    if (m_window)
+        m_window->show();
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Parcelo/main/ServiceProvider.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class VLStatusItem;
+class VLWindow;
+class QWidget;
+
+// The app itself: its launch sequence, the status item with its menu, the one window, the
+// 15-second refresh of the AirDrop state, and what happens when the app is opened again.
+class App final : public QObject
+{
+    Q_OBJECT
+public:
+    // The window's content is made by `content` when the window is created.
+    explicit App(std::function<QWidget *()> content, QObject *parent = nullptr);
+    ~App() override;
+
+    // Runs the launch sequence, once.
+    void applicationDidFinishLaunching();
+    // Opening the app again shows the window.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // Closing the window never quits.
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+
+    // The status menu as it stands right now.
+    QMenu *buildMenu();
+
+    VLStatusItem *bar() const { return m_bar.get(); }
+    VLWindow *window() const { return m_window.get(); }
+    QTimer *timer() const { return m_timer.get(); }
+    ServiceProvider &services() { return m_services; }
+
+    // Files handed over on the command line (by the file manager's "Send via Tossline").
+    static QStringList filesIn(const QStringList &arguments);
+
+    // Test seams: the command line, the exit of a second copy, and whether the desktop has a tray.
+    void setArgumentsForTesting(QStringList arguments) { m_arguments = std::move(arguments); }
+    void setExitForTesting(std::function<void(int)> exit) { m_exit = std::move(exit); }
+    void setTrayAvailableForTesting(std::function<bool()> available) { m_trayAvailable = std::move(available); }
+
+private:
+    void sendFiles(const QStringList &paths);
+
+    std::function<QWidget *()> m_content;
+    std::unique_ptr<VLStatusItem> m_bar;
+    std::unique_ptr<VLWindow> m_window;
+    std::unique_ptr<QTimer> m_timer;
+    ServiceProvider m_services;
+    QStringList m_arguments;
+    std::function<void(int)> m_exit;
+    std::function<bool()> m_trayAvailable;
+    bool m_launched = false;
+};

@@ -1,0 +1,67 @@
+#include "Parcelo/main/DesktopService.h"
+
+#include "platform/Bundle.h"
+#include "platform/Home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace DesktopService {
+
+QString entryPath()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = Home::environment() + QStringLiteral("/.local/share");
+    QString bundle = Bundle::main().identifier;
+    if (bundle.isEmpty())
+        bundle = QStringLiteral("app.orlin.parcelo");
+    return data + QStringLiteral("/applications/") + bundle + QStringLiteral(".send.desktop");
+}
+
+QString entry(const QString &program)
+{
+    // Exec quoting of desktop entries: the path in double quotes, with ", `, $ and \ escaped.
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Send via Tossline\n"
+                          "Name[ru]=Отправить через Тосслайн\n"
+                          "Icon=network-wireless\n"
+                          "Exec=\"")
+        + quoted
+        + QStringLiteral("\" %F\n"
+                         "MimeType=all/all;application/octet-stream;inode/directory;\n"
+                         "NoDisplay=true\n"
+                         "Terminal=false\n");
+}
+
+bool install()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    if (program.isEmpty())
+        return false;
+    const QByteArray text = entry(program).toUtf8();
+    const QString path = entryPath();
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
+        return true;
+    current.close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text);
+    return file.commit();
+}
+
+} // namespace DesktopService

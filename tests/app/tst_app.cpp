@@ -1,0 +1,210 @@
+#include "Parcelo/main/AirDropState.h"
+#include "Parcelo/main/App.h"
+#include "Parcelo/main/DesktopService.h"
+#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/Sender.h"
+#include "Velmora/menubar/StatusItem.h"
+#include "Velmora/menubar/Window.h"
+#include "platform/Bundle.h"
+#include "support/FakeSharingService.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestHome.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+// The app's launch sequence and its status menu.
+class TestApp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup() { L::setForTesting(std::nullopt); }
+
+    void hiddenStart_data();
+    void hiddenStart();
+    void withoutTrayTheWindowShows();
+    void dotFollowsTheChecks();
+    void menu_data();
+    void menu();
+    void sendAgainUsesTheNewestEntry();
+    void filesOnTheCommandLine();
+    void serviceEntry();
+
+private:
+    static QStringList titles(QMenu *menu);
+};
+
+void TestApp::initTestCase()
+{
+    Bundle bundle;
+    bundle.identifier = QStringLiteral("app.orlin.parcelo");
+    Bundle::setMain(bundle);
+    qputenv("VL_ALLOW_COPIES", "1"); // the launch needs no lock in a test process
+}
+
+QStringList TestApp::titles(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *action : menu->actions())
+        out << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return out;
+}
+
+void TestApp::hiddenStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("plain") << QStringList{QStringLiteral("tossline")} << true;
+    QTest::newRow("--hidden") << QStringList{QStringLiteral("tossline"), QStringLiteral("--hidden")} << false;
+    QTest::newRow("contains --hidden") << QStringList{QStringLiteral("tossline"), QStringLiteral("--hiddenx")} << true;
+    QTest::newRow("program path only") << QStringList{QStringLiteral("--hidden")} << true;
+}
+
+void TestApp::hiddenStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, shown);
+    TestHome home;
+    ServiceDoubles doubles;
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting(arguments);
+    app.setTrayAvailableForTesting([] { return true; });
+    app.applicationDidFinishLaunching();
+    QVERIFY(app.bar());
+    QVERIFY(app.window());
+    QCOMPARE(app.window()->window()->isVisible(), shown);
+    QCOMPARE(app.window()->window()->windowTitle(), QStringLiteral("Tossline"));
+    QCOMPARE(app.timer()->interval(), 15000);
+    QVERIFY(app.timer()->isActive());
+    QCOMPARE(app.bar()->symbol(), QStringLiteral("dot.radiowaves.left.and.right"));
+
+    // Opening the app again shows the same window.
+    QWidget *window = app.window()->window();
+    window->hide();
+    QVERIFY(app.applicationShouldHandleReopen(false));
+    QVERIFY(window->isVisible());
+    QCOMPARE(app.window()->window(), window);
+    QVERIFY(!app.applicationShouldTerminateAfterLastWindowClosed());
+}
+
+void TestApp::withoutTrayTheWindowShows()
+{
+    TestHome home;
+    ServiceDoubles doubles;
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
+    app.setTrayAvailableForTesting([] { return false; });
+    app.applicationDidFinishLaunching();
+    QVERIFY(app.window()->window()->isVisible());
+}
+
+void TestApp::dotFollowsTheChecks()
+{
+    TestHome home;
+    ServiceDoubles doubles;
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
+    app.setTrayAvailableForTesting([] { return true; });
+    app.applicationDidFinishLaunching();
+    QCOMPARE(app.bar()->dot(), VLStatusItem::Dot::gray);
+    QTRY_VERIFY_WITH_TIMEOUT(!AirDropState::shared().checks().isEmpty(), 20000);
+    QCOMPARE(app.bar()->dot(), static_cast<VLStatusItem::Dot>(AirDropState::shared().dot()));
+}
+
+void TestApp::menu_data()
+{
+    QTest::addColumn<bool>("ru");
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<QStringList>("expected");
+    const QString summary = QStringLiteral("<summary>");
+    QTest::newRow("en, no history") << false << false
+                                    << QStringList{summary, "—", "Off", "Contacts Only", "Everyone", "—", "Send Files…",
+                                           "Open Tossline", "Check Now", "AirDrop in Finder", "Open Downloads",
+                                           "Bluetooth Settings", "—", "Open at Login", "Quit"};
+    QTest::newRow("en, history") << false << true
+                                 << QStringList{summary, "—", "Off", "Contacts Only", "Everyone", "—", "Send Files…",
+                                        "Send again: a and 2 more", "Open Tossline", "Check Now", "AirDrop in Finder",
+                                        "Open Downloads", "Bluetooth Settings", "—", "Open at Login", "Quit"};
+    QTest::newRow("ru, history") << true << true
+                                 << QStringList{summary, "—", "Выкл", "Только контакты", "Для всех", "—",
+                                        "Отправить файлы…", "Ещё раз: a и ещё 2", "Открыть «Тосслайн»", "Проверить сейчас",
+                                        "AirDrop в Finder", "Открыть «Загрузки»", "Настройки Bluetooth", "—",
+                                        "Запускать при входе", "Выйти"};
+}
+
+void TestApp::menu()
+{
+    QFETCH(bool, ru);
+    QFETCH(bool, history);
+    QFETCH(QStringList, expected);
+    TestHome home;
+    L::setForTesting(ru);
+    HistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.date = QDateTime::currentDateTimeUtc();
+    entry.names = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    entry.paths = {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")};
+    Sender::shared().setHistory(history ? QList<HistoryEntry>{entry} : QList<HistoryEntry>{});
+
+    App app([] { return new QWidget; });
+    std::unique_ptr<QMenu> menu(app.buildMenu());
+    expected[0] = AirDropState::shared().summary();
+    QCOMPARE(titles(menu.get()), expected);
+    QVERIFY(!menu->actions().first()->isEnabled());
+
+    // The check mark stands on the current visibility only; keys as listed.
+    const QList<QAction *> items = menu->actions();
+    for (int i = 2; i <= 4; ++i)
+        QCOMPARE(items.at(i)->isChecked(), int(AirDropState::shared().visibility()) == i - 2);
+    QCOMPARE(items.at(6)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(items.last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(!items.at(items.size() - 2)->isChecked()); // not registered at login
+}
+
+void TestApp::sendAgainUsesTheNewestEntry()
+{
+    TestHome home;
+    FakeSharing sharing;
+    L::setForTesting(false);
+    const QString path = home.file(QStringLiteral("photo.jpg"));
+    QFile(path).open(QIODevice::WriteOnly);
+    Sender::shared().setHistory({});
+    Sender::shared().send({QUrl::fromLocalFile(path)});
+
+    App app([] { return new QWidget; });
+    std::unique_ptr<QMenu> menu(app.buildMenu());
+    QAction *again = menu->actions().at(7);
+    QCOMPARE(again->text(), QStringLiteral("Send again: photo.jpg"));
+    Sender::shared().setHistory({}); // the item keeps the entry it was built with
+    again->trigger();
+    QCOMPARE(Sender::shared().history().size(), 1);
+    QCOMPARE(Sender::shared().history().first().paths, QStringList{path});
+}
+
+void TestApp::filesOnTheCommandLine()
+{
+    const QStringList files = App::filesIn({QStringLiteral("/usr/bin/tossline"), QStringLiteral("--hidden"),
+        QStringLiteral("/tmp/a b.txt"), QStringLiteral("file:///tmp/c.txt")});
+    QCOMPARE(files, (QStringList{QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")}));
+    QVERIFY(App::filesIn({QStringLiteral("/usr/bin/tossline")}).isEmpty());
+}
+
+void TestApp::serviceEntry()
+{
+    TestHome home;
+    qputenv("XDG_DATA_HOME", home.file(QStringLiteral("share")).toUtf8());
+    QVERIFY(DesktopService::install());
+    QFile file(DesktopService::entryPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.contains(QStringLiteral("Name=Send via Tossline\n")));
+    QVERIFY(text.contains(QStringLiteral("Name[ru]=Отправить через Тосслайн\n")));
+    QVERIFY(text.contains(QStringLiteral(" %F\n")));
+    QCOMPARE(DesktopService::entry(QStringLiteral("/opt/my $app")).section(QLatin1Char('\n'), 5, 5),
+        QStringLiteral("Exec=\"/opt/my \\$app\" %F"));
+}
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"
