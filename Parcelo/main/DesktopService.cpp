@@ -1,6 +1,7 @@
 #include "Parcelo/main/DesktopService.h"
 
 #include "platform/Bundle.h"
+#include "platform/DesktopEntry.h"
 #include "platform/Home.h"
 
 #include <QCoreApplication>
@@ -24,22 +25,14 @@ QString entryPath()
 
 QString entry(const QString &program)
 {
-    // Exec quoting of desktop entries: the path in double quotes, with ", `, $ and \ escaped.
-    QString quoted;
-    for (const QChar c : program) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Send via Tossline\n"
                           "Name[ru]=Отправить через Тосслайн\n"
                           "Icon=network-wireless\n"
-                          "Exec=\"")
-        + quoted
-        + QStringLiteral("\" %F\n"
+                          "Exec=")
+        + DesktopEntry::quotedExec(program)
+        + QStringLiteral(" %F\n"
                          "MimeType=all/all;application/octet-stream;inode/directory;\n"
                          "NoDisplay=true\n"
                          "Terminal=false\n");

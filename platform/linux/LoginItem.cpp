@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 
 #include "platform/Bundle.h"
+#include "platform/DesktopEntry.h"
 #include "platform/Home.h"
 
 #include <QCoreApplication>
@@ -19,19 +20,6 @@ QString entryPath()
     if (bundle.isEmpty())
         bundle = QCoreApplication::applicationName();
     return Home::environment() + QStringLiteral("/.config/autostart/") + bundle + QStringLiteral(".desktop");
-}
-
-// A desktop entry's Exec value: the program path quoted with the escapes the format asks for.
-QString execLine(const QString &program)
-{
-    QString escaped;
-    for (const QChar c : program) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
 } // namespace
@@ -63,7 +51,7 @@ bool registerApp()
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
-        + QStringLiteral("\nExec=") + execLine(program) + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+        + QStringLiteral("\nExec=") + DesktopEntry::quotedExec(program) + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     file.write(text.toUtf8());
     return file.commit();
 }

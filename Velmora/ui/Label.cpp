@@ -1,0 +1,80 @@
+#include "Velmora/ui/Label.h"
+
+#include "Velmora/ui/Environment.h"
+#include "Velmora/ui/SystemColors.h"
+
+#include <QPalette>
+
+#include <algorithm>
+
+VLLabel::VLLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    // Inside a button a label would take the button's text role; the kit's texts keep their own.
+    setForegroundRole(QPalette::WindowText);
+    vlFollowLook(this, [this] { restyle(); });
+}
+
+void VLLabel::setInk(Ink ink)
+{
+    m_ink = std::move(ink);
+    update();
+}
+
+void VLLabel::setInk(const VLLiveColor &color)
+{
+    setInk([color](bool dark) { return color.resolve(dark); });
+}
+
+void VLLabel::setInk(const VLInk &ink)
+{
+    setInk([ink](bool dark) { return ink.resolve(dark).value_or(VLSystemColor::label(dark)); });
+}
+
+void VLLabel::setLookFont(double size, QFont::Weight weight, Look::FontDesign design)
+{
+    m_lookFont = LookFont { size, weight, design };
+    restyle();
+}
+
+void VLLabel::setWidthLimit(int limit)
+{
+    m_widthLimit = limit;
+    updateGeometry();
+}
+
+QSize VLLabel::sizeHint() const
+{
+    if (m_widthLimit <= 0 || !wordWrap())
+        return QLabel::sizeHint();
+    const QMargins m = contentsMargins();
+    const int oneLine = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+    const int width = std::min(oneLine, m_widthLimit);
+    return { width, heightForWidth(width) };
+}
+
+QColor VLLabel::inkColor() const
+{
+    const bool dark = VLEnvironment::isDark(this);
+    return m_ink ? m_ink(dark) : VLSystemColor::label(dark);
+}
+
+void VLLabel::restyle()
+{
+    if (m_lookFont)
+        setFont(Look::shared().font(m_lookFont->size, m_lookFont->weight, m_lookFont->design));
+}
+
+void VLLabel::paintEvent(QPaintEvent *event)
+{
+    // The scheme is known only where the label sits, so the colour is settled as it paints; the
+    // palette changes only when the colour did, so this asks for no further paint.
+    const QColor ink = inkColor();
+    if (palette().color(QPalette::WindowText) != ink) {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, ink);
+        p.setColor(QPalette::Text, ink);
+        setPalette(p);
+    }
+    QLabel::paintEvent(event);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Velmora/look/Look.h"
+
+#include <QLabel>
+
+#include <functional>
+#include <optional>
+
+// A text of the kit: its colour is resolved from the live look in the scheme it is drawn in every
+// time it paints, and its font, when it is a look font, follows the look's text scale and font
+// choice. By default it draws in the primary label colour of its scheme and inherits its font.
+class VLLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit VLLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+    // The text colour for a scheme (true: dark).
+    using Ink = std::function<QColor(bool dark)>;
+    void setInk(Ink ink);
+    void setInk(const VLLiveColor &color);
+    void setInk(const VLInk &ink);
+
+    // A look font: size × text scale in pixels, the weight, the look's font design for Default.
+    void setLookFont(
+        double size, QFont::Weight weight = QFont::Normal, Look::FontDesign design = Look::FontDesign::Default);
+
+    // A wrapping text that asks for its one-line width up to `limit` pixels and wraps beyond it;
+    // 0 leaves the platform's own guess.
+    void setWidthLimit(int limit);
+    QSize sizeHint() const override;
+
+    // The colour the text draws in now.
+    QColor inkColor() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void restyle();
+
+    Ink m_ink;
+    struct LookFont {
+        double size;
+        QFont::Weight weight;
+        Look::FontDesign design;
+    };
+    std::optional<LookFont> m_lookFont;
+    int m_widthLimit = 0;
+};

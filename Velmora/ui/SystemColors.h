@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+
+// The platform's fixed colours that the kit draws with besides the look's live colours. Each takes
+// the scheme the view is drawn in.
+namespace VLSystemColor {
+
+// The primary label colour: black in the light scheme, white in the dark one. Views lay it at the
+// opacities they need (borders, unlit bars, neutral chips).
+inline QColor primary(bool dark)
+{
+    return dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+}
+
+// `primary` at an opacity.
+inline QColor primary(bool dark, qreal opacity)
+{
+    QColor c = primary(dark);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+// The colour of ordinary text: the primary colour at opacity 0.85.
+inline QColor label(bool dark)
+{
+    return primary(dark, 0.85);
+}
+
+inline QColor white(qreal opacity = 1)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+// The heads-up window material, which Linux cannot blur from behind the window: its opaque look
+// over an average desktop, top and bottom of a faint vertical sheen.
+inline QColor materialTop(bool dark)
+{
+    return dark ? QColor(0x2C, 0x2B, 0x2E) : QColor(0xEE, 0xEC, 0xEE);
+}
+inline QColor materialBottom(bool dark)
+{
+    return dark ? QColor(0x22, 0x21, 0x24) : QColor(0xE2, 0xE0, 0xE3);
+}
+
+// The off state of a toggle's box: its fill and rim.
+inline QColor controlFill(bool dark)
+{
+    return dark ? QColor(255, 255, 255, 26) : QColor(255, 255, 255);
+}
+inline QColor controlRim(bool dark)
+{
+    return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 56);
+}
+
+// The snapshot desktop's painted wall: gradient ends and the two blobs (sRGB, opaque).
+inline QColor wallStart()
+{
+    return QColor::fromRgbF(0.15f, 0.35f, 0.75f);
+}
+inline QColor wallEnd()
+{
+    return QColor::fromRgbF(0.85f, 0.45f, 0.55f);
+}
+inline QColor wallSun()
+{
+    return QColor::fromRgbF(1.0f, 0.8f, 0.3f, 0.8f);
+}
+inline QColor wallSea()
+{
+    return QColor::fromRgbF(0.2f, 0.9f, 0.7f, 0.6f);
+}
+
+} // namespace VLSystemColor
