@@ -93,6 +93,9 @@ VLAboutView::VLAboutView(const QString &name, const QString &version, const std:
         note->setObjectName(QStringLiteral("vlAboutNote"));
         note->setTextFormat(Qt::PlainText);
         note->setFont(VLKitFonts::system(VLKitFonts::TextStyle::Caption));
+        // A long note wraps within the description's width instead of widening the panel.
+        note->setWordWrap(true);
+        note->setWidthLimit(textWidth);
         notes->addWidget(note);
     }
     // No notes: no panel and no gap where it would be.

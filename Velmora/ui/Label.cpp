@@ -53,6 +53,13 @@ QSize VLLabel::sizeHint() const
     return { width, heightForWidth(width) };
 }
 
+int VLLabel::heightForWidth(int width) const
+{
+    if (m_widthLimit > 0 && wordWrap())
+        width = std::min(width, m_widthLimit);
+    return QLabel::heightForWidth(width);
+}
+
 QColor VLLabel::inkColor() const
 {
     const bool dark = VLEnvironment::isDark(this);

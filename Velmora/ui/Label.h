@@ -30,6 +30,8 @@ public:
     // 0 leaves the platform's own guess.
     void setWidthLimit(int limit);
     QSize sizeHint() const override;
+    // A layout that offers more than the limit still gets the height of the limited width.
+    int heightForWidth(int width) const override;
 
     // The colour the text draws in now.
     QColor inkColor() const;

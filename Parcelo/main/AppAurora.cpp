@@ -1,0 +1,97 @@
+#include "Parcelo/main/AppAurora.h"
+
+#include "OrlinGlass/GlassLook.h"
+#include "OrlinGlass/GlassPalette.h"
+#include "OrlinGlass/SystemLook.h"
+#include "OrlinGlass/VisualEffect.h"
+#include "Velmora/ui/Environment.h"
+#include "platform/Appearance.h"
+
+#include <QPainter>
+
+namespace {
+
+// The colours above the material; a widget of its own so that the material, a child view, stays
+// beneath them.
+class AuroraLayers : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        AppAurora::paintLayers(
+            painter, QRectF(rect()), VLEnvironment::isDark(this), GlassLook::shared().glass(GlassZone::window));
+    }
+};
+
+} // namespace
+
+AppAurora::AppAurora(QWidget *parent)
+    : QWidget(parent)
+    , m_blur(
+          new VisualEffect(VisualEffect::Material::underWindowBackground, VisualEffect::Blending::behindWindow, this))
+    , m_layers(new AuroraLayers(this))
+{
+    setObjectName(QStringLiteral("aurora"));
+    m_blur->setObjectName(QStringLiteral("aurora.blur"));
+    m_layers->setObjectName(QStringLiteral("aurora.layers"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&GlassLook::shared(), &GlassLook::changed, this, &AppAurora::follow);
+    connect(&SystemLook::shared(), &SystemLook::changed, this, &AppAurora::follow);
+    connect(&Appearance::shared(), &Appearance::changed, this, &AppAurora::follow);
+    vlFollowLook(this, [this] { follow(); }); // the scheme the window asks for, among others
+}
+
+void AppAurora::follow()
+{
+    m_blur->setVisible(GlassLook::shared().glass(GlassZone::window) > 0);
+    m_layers->update();
+}
+
+void AppAurora::resizeEvent(QResizeEvent *event)
+{
+    m_blur->setGeometry(rect());
+    m_layers->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+QRadialGradient AppAurora::glow(const QColor &color, qreal x, qreal y, qreal r, qreal a, const QSizeF &size)
+{
+    const QPointF centre(size.width() * (0.5 + x / 2), size.height() * (0.5 + y / 2));
+    QRadialGradient gradient(centre, 0.6 * r);
+    QColor inner = color;
+    inner.setAlphaF(float(a));
+    QColor outer = color;
+    outer.setAlphaF(0);
+    gradient.setColorAt(0, inner);
+    gradient.setColorAt(1, outer);
+    return gradient;
+}
+
+QList<QRadialGradient> AppAurora::glows(const QSizeF &size, bool dark)
+{
+    const qreal m = std::min(size.width(), size.height());
+    return {
+        glow(GlassLook::shared().accent(), -0.85, -1, 1.15 * m, dark ? 0.38 : 0.28, size),
+        glow(GlassPalette::accent2(), 1, -0.8, 1.05 * m, dark ? 0.26 : 0.22, size),
+        glow(GlassPalette::accent3(), 0.2, 1.25, 1.3 * m, dark ? 0.28 : 0.24, size),
+    };
+}
+
+QColor AppAurora::base(bool dark, double g)
+{
+    QColor c = dark ? QColor(7, 11, 22) : QColor(238, 240, 246);
+    c.setAlphaF(float(std::clamp(1 - g, 0.0, 1.0)));
+    return c;
+}
+
+void AppAurora::paintLayers(QPainter &painter, const QRectF &area, bool dark, double g)
+{
+    painter.fillRect(area, base(dark, g));
+    for (const QRadialGradient &gradient : glows(area.size(), dark))
+        painter.fillRect(area, gradient);
+    painter.fillRect(area, GlassLook::shared().veil());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QRadialGradient>
+#include <QWidget>
+
+class VisualEffect;
+
+// The window's full background: the window material (only while the window zone has glass), the
+// base colour at opacity 1 − glass, three soft glows of the accents and the preset's veil. It
+// moves nothing; it redraws when the glass look, the scheme or its size changes.
+class AppAurora : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AppAurora(QWidget *parent = nullptr);
+
+    // The material stand-in beneath the colours; hidden while the window zone's glass level is 0.
+    VisualEffect *blur() const { return m_blur; }
+
+    // A glow in an area of this size: a radial gradient from the colour at opacity a to clear,
+    // centred at the unit point (0.5 + x / 2, 0.5 + y / 2) of the area (which may lie outside
+    // it), with end radius 0.6 × r.
+    static QRadialGradient glow(const QColor &color, qreal x, qreal y, qreal r, qreal a, const QSizeF &size);
+    // The three glows, back to front, for an area of this size.
+    static QList<QRadialGradient> glows(const QSizeF &size, bool dark);
+    // The base colour at the window's glass level g (0 to 1).
+    static QColor base(bool dark, double g);
+
+    // Paints base, glows and veil over an area.
+    static void paintLayers(QPainter &painter, const QRectF &area, bool dark, double g);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void follow();
+
+    VisualEffect *m_blur;
+    QWidget *m_layers;
+};

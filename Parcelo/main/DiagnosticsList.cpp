@@ -1,0 +1,193 @@
+#include "Parcelo/main/DiagnosticsList.h"
+
+#include "OrlinGlass/GlassLook.h"
+#include "Parcelo/main/AirDropState.h"
+#include "Parcelo/main/WindowModel.h"
+#include "Parcelo/main/WindowStyle.h"
+#include "Parcelo/main/WindowTexts.h"
+#include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Label.h"
+#include "Velmora/ui/StatusDot.h"
+
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DiagnosticsList::DiagnosticsList(AirDropState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_showAll(WindowModel::showAll())
+{
+    setObjectName(QStringLiteral("diagnostics"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    // Status line: the progress indicator before the first scan, or the all-clear label.
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("diag.progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(96, 6);
+    layout->addWidget(m_progress, 0, Qt::AlignLeft);
+
+    m_noProblems = new QWidget;
+    m_noProblems->setObjectName(QStringLiteral("diag.ok"));
+    auto *okLayout = new QHBoxLayout(m_noProblems);
+    okLayout->setContentsMargins(0, 0, 0, 0);
+    okLayout->setSpacing(6);
+    m_noProblemsIcon = new QLabel;
+    m_noProblemsIcon->setObjectName(QStringLiteral("diag.ok.icon"));
+    auto *okText = new VLLabel(WindowText::noProblems());
+    okText->setObjectName(QStringLiteral("diag.ok.text"));
+    okText->setFont(WindowStyle::font(WindowStyle::Text::callout));
+    okText->setInk(WindowStyle::status(WindowStyle::Status::good));
+    m_noProblemsText = okText;
+    okLayout->addWidget(m_noProblemsIcon);
+    okLayout->addWidget(m_noProblemsText);
+    okLayout->addStretch();
+    layout->addWidget(m_noProblems);
+
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("diag.rows"));
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(8);
+    layout->addWidget(rows);
+
+    m_toggle = new QPushButton;
+    m_toggle->setObjectName(QStringLiteral("diag.toggle"));
+    m_toggle->setFlat(true);
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    m_toggle->setFont(WindowStyle::font(WindowStyle::Text::caption));
+    m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    connect(m_toggle, &QPushButton::clicked, this, [this] { setShowAll(!m_showAll); });
+    layout->addWidget(m_toggle, 0, Qt::AlignLeft);
+
+    connect(&m_state, &AirDropState::changed, this, &DiagnosticsList::refresh);
+    connect(&GlassLook::shared(), &GlassLook::changed, this, &DiagnosticsList::restyle);
+    vlFollowLook(this, [this] { restyle(); });
+    refresh();
+}
+
+void DiagnosticsList::setShowAll(bool on)
+{
+    m_showAll = on;
+    WindowModel::setShowAll(on);
+    refresh();
+}
+
+QStringList DiagnosticsList::shownIds() const
+{
+    QStringList ids;
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        auto *row = qobject_cast<DiagnosticsRow *>(m_rowsLayout->itemAt(i)->widget());
+        if (row && !row->isHidden())
+            ids << row->id();
+    }
+    return ids;
+}
+
+void DiagnosticsList::refresh()
+{
+    using Status = WindowModel::Diagnostics::Status;
+    const WindowModel::Diagnostics content = WindowModel::diagnostics(m_state.checks(), m_showAll);
+
+    m_progress->setVisible(content.status == Status::progress);
+    m_noProblems->setVisible(content.status == Status::noProblems);
+
+    // Rows are kept per id; the shown ones are put in the scan's order, the others hidden.
+    QSet<QString> shown;
+    int index = 0;
+    for (const Check &check : content.rows) {
+        DiagnosticsRow *row = m_rows.value(check.id);
+        if (!row) {
+            row = new DiagnosticsRow(check.id);
+            m_rows.insert(check.id, row);
+        }
+        m_rowsLayout->removeWidget(row);
+        m_rowsLayout->insertWidget(index++, row);
+        row->fill(check);
+        row->setVisible(true);
+        shown.insert(check.id);
+    }
+    for (DiagnosticsRow *row : std::as_const(m_rows)) {
+        if (!shown.contains(row->id()))
+            row->setVisible(false);
+    }
+
+    m_toggle->setVisible(content.toggle.has_value());
+    m_toggle->setText(content.toggle.value_or(QString()));
+}
+
+void DiagnosticsList::restyle()
+{
+    const bool dark = WindowStyle::dark(this);
+    m_noProblemsIcon->setPixmap(WindowStyle::symbol(QStringLiteral("checkmark.circle.fill"), 12,
+        WindowStyle::status(WindowStyle::Status::good).resolve(dark), this));
+    QPalette palette = m_toggle->palette();
+    palette.setColor(QPalette::ButtonText, GlassLook::shared().accent());
+    m_toggle->setPalette(palette);
+    m_toggle->update();
+}
+
+DiagnosticsRow::DiagnosticsRow(const QString &id, QWidget *parent)
+    : QWidget(parent)
+    , m_id(id)
+{
+    setObjectName(QStringLiteral("diag.row.") + id);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    // The dot sits 5 points down, level with the title's first line.
+    auto *dotColumn = new QVBoxLayout;
+    dotColumn->setContentsMargins(0, 5, 0, 0);
+    auto *dot = new VLStatusDot(WindowStyle::status(WindowStyle::Status::idle), 9);
+    dot->setObjectName(QStringLiteral("diag.row.dot"));
+    m_dot = dot;
+    dotColumn->addWidget(m_dot);
+    dotColumn->addStretch();
+    layout->addLayout(dotColumn);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new VLLabel;
+    title->setObjectName(QStringLiteral("diag.row.title"));
+    title->setFont(WindowStyle::font(13, QFont::Medium));
+    m_title = title;
+    auto *detail = new VLLabel;
+    detail->setObjectName(QStringLiteral("diag.row.detail"));
+    detail->setFont(WindowStyle::font(WindowStyle::Text::caption));
+    detail->setInk(VLInk(VLInkLevel::secondary));
+    detail->setWordWrap(true);
+    m_detail = detail;
+    texts->addWidget(m_title);
+    texts->addWidget(m_detail);
+    layout->addLayout(texts, 1);
+
+    m_fixButton = new QPushButton;
+    m_fixButton->setObjectName(QStringLiteral("diag.row.fix"));
+    m_fixButton->setFont(WindowStyle::font(11, QFont::Normal));
+    m_fixButton->setVisible(false);
+    connect(m_fixButton, &QPushButton::clicked, this, [this] {
+        if (m_fix)
+            m_fix();
+    });
+    layout->addWidget(m_fixButton, 0, Qt::AlignTop);
+}
+
+void DiagnosticsRow::fill(const Check &check)
+{
+    m_level = check.level;
+    m_dot->setColor(WindowStyle::status(WindowStyle::statusFor(check.level)));
+    m_title->setText(check.title);
+    m_detail->setText(check.detail);
+    m_detail->setVisible(!check.detail.isEmpty());
+    // A fix shows only with both its title and its action.
+    const bool fixable = check.fixTitle.has_value() && bool(check.fix);
+    m_fix = fixable ? check.fix : std::function<void()>();
+    m_fixButton->setText(check.fixTitle.value_or(QString()));
+    m_fixButton->setVisible(fixable);
+}
