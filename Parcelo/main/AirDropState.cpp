@@ -27,8 +27,14 @@ QThreadPool &AirDropState::workers()
     struct Workers : QThreadPool {
         Workers() { setMaxThreadCount(std::max(16, QThread::idealThreadCount())); }
     };
-    static Workers pool;
-    return pool;
+    // Kept for the process: the app never waits at exit for a scan still running a tool.
+    static auto *pool = new Workers;
+    return *pool;
+}
+
+void AirDropState::waitForWorkForTesting()
+{
+    workers().waitForDone();
 }
 
 void AirDropState::refresh()

@@ -77,6 +77,8 @@ public:
 
     // The pause between ending "sharingd" and reading the setting back.
     void setSwitchDelayForTesting(std::chrono::milliseconds delay) { m_switchDelay = delay; }
+    // Waits until no scan or switch runs in the background, so a test can take its doubles away.
+    static void waitForWorkForTesting();
 
 signals:
     void changed();

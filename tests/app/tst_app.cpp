@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 // The app's launch sequence and its status menu.
@@ -20,7 +21,8 @@ class TestApp : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup() { L::setForTesting(std::nullopt); }
+    void init();
+    void cleanup();
 
     void hiddenStart_data();
     void hiddenStart();
@@ -35,7 +37,27 @@ private slots:
 
 private:
     static QStringList titles(QMenu *menu);
+
+    // Every case gets its own home and service doubles; scans that a launch started keep using
+    // them, so they go only once the background work has ended.
+    std::optional<TestHome> m_home;
+    std::optional<ServiceDoubles> m_doubles;
 };
+
+void TestApp::init()
+{
+    m_home.emplace();
+    m_doubles.emplace();
+}
+
+void TestApp::cleanup()
+{
+    AirDropState::waitForWorkForTesting();
+    QCoreApplication::processEvents();
+    m_doubles.reset();
+    m_home.reset();
+    L::setForTesting(std::nullopt);
+}
 
 void TestApp::initTestCase()
 {
@@ -67,8 +89,6 @@ void TestApp::hiddenStart()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, shown);
-    TestHome home;
-    ServiceDoubles doubles;
     App app([] { return new QWidget; });
     app.setArgumentsForTesting(arguments);
     app.setTrayAvailableForTesting([] { return true; });
@@ -92,8 +112,6 @@ void TestApp::hiddenStart()
 
 void TestApp::withoutTrayTheWindowShows()
 {
-    TestHome home;
-    ServiceDoubles doubles;
     App app([] { return new QWidget; });
     app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
     app.setTrayAvailableForTesting([] { return false; });
@@ -103,14 +121,15 @@ void TestApp::withoutTrayTheWindowShows()
 
 void TestApp::dotFollowsTheChecks()
 {
-    TestHome home;
-    ServiceDoubles doubles;
     App app([] { return new QWidget; });
     app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
     app.setTrayAvailableForTesting([] { return true; });
+    QSignalSpy published(&AirDropState::shared(), &AirDropState::changed);
     app.applicationDidFinishLaunching();
     QCOMPARE(app.bar()->dot(), VLStatusItem::Dot::gray);
-    QTRY_VERIFY_WITH_TIMEOUT(!AirDropState::shared().checks().isEmpty(), 20000);
+    // The launch's refresh publishes visibility, its certainty and the checks.
+    QTRY_VERIFY_WITH_TIMEOUT(published.count() >= 3, 20000);
+    QVERIFY(!AirDropState::shared().checks().isEmpty());
     QCOMPARE(app.bar()->dot(), static_cast<VLStatusItem::Dot>(AirDropState::shared().dot()));
 }
 
@@ -140,7 +159,6 @@ void TestApp::menu()
     QFETCH(bool, ru);
     QFETCH(bool, history);
     QFETCH(QStringList, expected);
-    TestHome home;
     L::setForTesting(ru);
     HistoryEntry entry;
     entry.id = QUuid::createUuid();
@@ -166,8 +184,6 @@ void TestApp::menu()
 
 void TestApp::menuFollowsTheHistory()
 {
-    TestHome home;
-    ServiceDoubles doubles;
     FakeSharing sharing;
     L::setForTesting(false);
     Sender::shared().setHistory({});
@@ -177,7 +193,7 @@ void TestApp::menuFollowsTheHistory()
     app.applicationDidFinishLaunching();
     app.bar()->menuNeedsUpdate();
     QVERIFY(!titles(app.bar()->attachedMenu()).join(QLatin1Char('|')).contains(QStringLiteral("Send again")));
-    const QString path = home.file(QStringLiteral("x.txt"));
+    const QString path = m_home->file(QStringLiteral("x.txt"));
     QFile(path).open(QIODevice::WriteOnly);
     Sender::shared().send({QUrl::fromLocalFile(path)});
     // No opening of the menu in between: the attached menu already shows the new entry.
@@ -186,7 +202,7 @@ void TestApp::menuFollowsTheHistory()
 
 void TestApp::sendAgainUsesTheNewestEntry()
 {
-    TestHome home;
+    const TestHome &home = *m_home;
     FakeSharing sharing;
     L::setForTesting(false);
     const QString path = home.file(QStringLiteral("photo.jpg"));
@@ -214,7 +230,7 @@ void TestApp::filesOnTheCommandLine()
 
 void TestApp::serviceEntry()
 {
-    TestHome home;
+    const TestHome &home = *m_home;
     qputenv("XDG_DATA_HOME", home.file(QStringLiteral("share")).toUtf8());
     QVERIFY(DesktopService::install());
     QFile file(DesktopService::entryPath());
