@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace {
 
 // Dates are stored as seconds since 2001-01-01 00:00:00 UTC.
@@ -60,6 +62,9 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QJsonValue &value)
     const auto names = strings(o.value(QStringLiteral("names")));
     const auto paths = strings(o.value(QStringLiteral("paths")));
     if (!id.isString() || !date.isDouble() || !done.isBool() || !names || !paths)
+        return std::nullopt;
+    // Far beyond any real date, the milliseconds would not fit an integer.
+    if (!(std::fabs(date.toDouble()) < 1e14))
         return std::nullopt;
     const QUuid uuid = QUuid::fromString(id.toString());
     if (uuid.isNull() || id.toString().size() != 36)

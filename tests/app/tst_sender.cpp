@@ -201,6 +201,7 @@ void TestSender::storedForm()
     QCOMPARE(read->first().paths.first(), QStringLiteral("/tmp/a"));
     QCOMPARE(read->first().date, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10, 500), Qt::UTC));
     QVERIFY(!HistoryEntry::decode(R"([{"paths":[],"names":[],"date":1,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}])"));
+    QVERIFY(!HistoryEntry::decode(R"([{"done":true,"paths":[],"names":[],"date":1e300,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}])"));
 }
 
 void TestSender::keepsNewestFifty()
