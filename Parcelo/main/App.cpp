@@ -28,7 +28,8 @@ App::App(std::function<QWidget *()> content, QObject *parent)
     , m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
     // A later copy of the app (opened again, or handing over files) reaches this one here.
-    connect(&RunningApps::shared(), &RunningApps::activateRequested, this, [this] { applicationShouldHandleReopen(true); });
+    connect(
+        &RunningApps::shared(), &RunningApps::activateRequested, this, [this] { applicationShouldHandleReopen(true); });
     connect(&RunningApps::shared(), &RunningApps::filesReceived, this, &App::sendFiles);
 }
 
@@ -41,7 +42,9 @@ QStringList App::filesIn(const QStringList &arguments)
         const QString &arg = arguments.at(i);
         if (arg.startsWith(QLatin1String("--")))
             continue;
-        const QUrl url = arg.startsWith(QLatin1String("file:")) ? QUrl(arg) : QUrl::fromLocalFile(QFileInfo(arg).absoluteFilePath());
+        const QUrl url = arg.startsWith(QLatin1String("file:"))
+            ? QUrl(arg)
+            : QUrl::fromLocalFile(QFileInfo(arg).absoluteFilePath());
         if (url.isLocalFile())
             files << url.toLocalFile();
     }
@@ -86,10 +89,11 @@ void App::applicationDidFinishLaunching()
         gui->setQuitOnLastWindowClosed(false);
 
     // 6–8. The window, styled by the glass look.
-    m_window = std::make_unique<VLWindow>(L::ru() ? QStringLiteral("Тосслайн") : QStringLiteral("Tossline"), QSize(540, 640),
-        QSize(460, 480), QStringLiteral("main"), m_content);
+    m_window = std::make_unique<VLWindow>(L::ru() ? QStringLiteral("Тосслайн") : QStringLiteral("Tossline"),
+        QSize(540, 640), QSize(460, 480), QStringLiteral("main"), m_content);
     QPointer<App> self(this);
-    GlassLook::shared().setWindow([self]() -> QWidget * { return self && self->m_window ? self->m_window->window() : nullptr; });
+    GlassLook::shared().setWindow(
+        [self]() -> QWidget * { return self && self->m_window ? self->m_window->window() : nullptr; });
     GlassLook::shared().apply();
 
     // 9. The file manager's "Send via Tossline".

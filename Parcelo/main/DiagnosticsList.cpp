@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 DiagnosticsList::DiagnosticsList(AirDropState &state, QWidget *parent)
     : QWidget(parent)
@@ -62,7 +63,7 @@ DiagnosticsList::DiagnosticsList(AirDropState &state, QWidget *parent)
     m_toggle->setCursor(Qt::PointingHandCursor);
     m_toggle->setFont(WindowStyle::font(WindowStyle::Text::caption));
     m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-    connect(m_toggle, &QPushButton::clicked, this, [this] { setShowAll(!m_showAll); });
+    connect(m_toggle, &QPushButton::clicked, this, [this] { toggleAnimated(); });
     layout->addWidget(m_toggle, 0, Qt::AlignLeft);
 
     connect(&m_state, &AirDropState::changed, this, &DiagnosticsList::refresh);
@@ -76,6 +77,33 @@ void DiagnosticsList::setShowAll(bool on)
     m_showAll = on;
     WindowModel::setShowAll(on);
     refresh();
+}
+
+void DiagnosticsList::toggleAnimated()
+{
+    // The list changes at once; its height eases from the old size to the new one in 0.2 s.
+    const int from = height();
+    if (isVisible())
+        setFixedHeight(from); // holds the old height while the content changes
+    setShowAll(!m_showAll);
+    const int to = sizeHint().height();
+    if (!isVisible() || from == to) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { setFixedHeight(value.toInt()); });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QStringList DiagnosticsList::shownIds() const

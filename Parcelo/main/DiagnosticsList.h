@@ -32,6 +32,7 @@ public:
     QStringList shownIds() const;
 
 private:
+    void toggleAnimated();
     void refresh();
     void restyle();
 

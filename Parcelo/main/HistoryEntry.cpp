@@ -42,12 +42,12 @@ QString HistoryEntry::summary() const
 QJsonObject HistoryEntry::toJson() const
 {
     const double seconds = static_cast<double>(date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
-    return QJsonObject{
-        {QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
-        {QStringLiteral("date"), seconds},
-        {QStringLiteral("names"), QJsonArray::fromStringList(names)},
-        {QStringLiteral("paths"), QJsonArray::fromStringList(paths)},
-        {QStringLiteral("done"), done},
+    return QJsonObject {
+        { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("date"), seconds },
+        { QStringLiteral("names"), QJsonArray::fromStringList(names) },
+        { QStringLiteral("paths"), QJsonArray::fromStringList(paths) },
+        { QStringLiteral("done"), done },
     };
 }
 
@@ -88,7 +88,7 @@ QByteArray HistoryEntry::encode(const QList<HistoryEntry> &entries)
 
 std::optional<QList<HistoryEntry>> HistoryEntry::decode(const QByteArray &bytes)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;

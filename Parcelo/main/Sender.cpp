@@ -67,7 +67,8 @@ void Sender::send(const QList<QUrl> &urls)
     if (items.isEmpty())
         return;
 
-    std::shared_ptr<SharingService> service(SharingService::airDrop().release(), [](SharingService *s) { s->deleteLater(); });
+    std::shared_ptr<SharingService> service(
+        SharingService::airDrop().release(), [](SharingService *s) { s->deleteLater(); });
     if (!service || !service->canPerform(items)) {
         setMessage(unavailableText());
         return;
@@ -94,10 +95,10 @@ void Sender::send(const QList<QUrl> &urls)
     // Reports may come from any thread; the context object brings them to this one.
     connect(raw, &SharingService::didShare, this, [this, raw](const QList<QUrl> &) { finish(raw, true); });
     connect(raw, &SharingService::didFail, this,
-            [this, raw](const QList<QUrl> &, int code, const QString &domain, const QString &description) {
-                setMessage(Parse::sendError(code, domain, description));
-                finish(raw, false);
-            });
+        [this, raw](const QList<QUrl> &, int code, const QString &domain, const QString &description) {
+            setMessage(Parse::sendError(code, domain, description));
+            finish(raw, false);
+        });
     raw->perform(items);
 }
 
@@ -120,7 +121,8 @@ void Sender::finish(SharingService *service, bool ok)
 
 void Sender::pickAndSend()
 {
-    const auto chosen = m_picker ? m_picker() : FilePicker::pick(L::ru() ? QStringLiteral("Отправить") : QStringLiteral("Send"));
+    const auto chosen
+        = m_picker ? m_picker() : FilePicker::pick(L::ru() ? QStringLiteral("Отправить") : QStringLiteral("Send"));
     if (chosen)
         send(*chosen);
 }

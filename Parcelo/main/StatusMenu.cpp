@@ -37,34 +37,37 @@ QMenu *App::buildMenu()
     if (!Sender::shared().history().isEmpty()) {
         // The entry as it is now, even if the history changes before the item is chosen.
         const HistoryEntry newest = Sender::shared().history().first();
-        menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Ещё раз: "), QStringLiteral("Send again: ")) + newest.summary(),
-            QString(), QStringLiteral("arrow.clockwise"), true, [paths = newest.paths] {
-                QList<QUrl> urls;
-                for (const QString &path : paths)
-                    urls << QUrl::fromLocalFile(path);
-                Sender::shared().send(urls);
-            }));
+        menu->addAction(
+            VLStatusItem::item(L::t(QStringLiteral("Ещё раз: "), QStringLiteral("Send again: ")) + newest.summary(),
+                QString(), QStringLiteral("arrow.clockwise"), true, [paths = newest.paths] {
+                    QList<QUrl> urls;
+                    for (const QString &path : paths)
+                        urls << QUrl::fromLocalFile(path);
+                    Sender::shared().send(urls);
+                }));
     }
 
     QPointer<App> self(this);
-    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Открыть «Тосслайн»"), QStringLiteral("Open Tossline")), QString(),
-        QStringLiteral("macwindow"), true, [self] {
+    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Открыть «Тосслайн»"), QStringLiteral("Open Tossline")),
+        QString(), QStringLiteral("macwindow"), true, [self] {
             if (self && self->window())
                 self->window()->show();
         }));
     menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Проверить сейчас"), QStringLiteral("Check Now")), QString(),
         QStringLiteral("stethoscope"), true, [] { AirDropState::shared().refresh(); }));
-    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("AirDrop в Finder"), QStringLiteral("AirDrop in Finder")), QString(),
-        QStringLiteral("dot.radiowaves.left.and.right"), true, [] { AirDropState::shared().openFinderAirDrop(); }));
-    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Открыть «Загрузки»"), QStringLiteral("Open Downloads")), QString(),
-        QStringLiteral("arrow.down.circle"), true, [] { openDownloads(); }));
-    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Настройки Bluetooth"), QStringLiteral("Bluetooth Settings")),
-        QString(), QStringLiteral("wave.3.right"), true,
-        [] { AirDropState::openSettings(QStringLiteral("com.apple.BluetoothSettings")); }));
+    menu->addAction(
+        VLStatusItem::item(L::t(QStringLiteral("AirDrop в Finder"), QStringLiteral("AirDrop in Finder")), QString(),
+            QStringLiteral("dot.radiowaves.left.and.right"), true, [] { AirDropState::shared().openFinderAirDrop(); }));
+    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Открыть «Загрузки»"), QStringLiteral("Open Downloads")),
+        QString(), QStringLiteral("arrow.down.circle"), true, [] { openDownloads(); }));
+    menu->addAction(
+        VLStatusItem::item(L::t(QStringLiteral("Настройки Bluetooth"), QStringLiteral("Bluetooth Settings")), QString(),
+            QStringLiteral("wave.3.right"), true,
+            [] { AirDropState::openSettings(QStringLiteral("com.apple.BluetoothSettings")); }));
     menu->addSeparator();
 
-    QAction *login = VLStatusItem::item(L::t(QStringLiteral("Запускать при входе"), QStringLiteral("Open at Login")), QString(),
-        std::nullopt, true, [] {
+    QAction *login = VLStatusItem::item(L::t(QStringLiteral("Запускать при входе"), QStringLiteral("Open at Login")),
+        QString(), std::nullopt, true, [] {
             // A failure is not shown: the check mark tells the real state at the next opening.
             if (LoginItem::status() == LoginItem::Status::Enabled)
                 LoginItem::unregisterApp();
@@ -75,7 +78,7 @@ QMenu *App::buildMenu()
     login->setChecked(LoginItem::status() == LoginItem::Status::Enabled);
     menu->addAction(login);
 
-    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Выйти"), QStringLiteral("Quit")), QStringLiteral("q"), std::nullopt,
-        true, [] { VLQuit::quit(); }));
+    menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Выйти"), QStringLiteral("Quit")), QStringLiteral("q"),
+        std::nullopt, true, [] { VLQuit::quit(); }));
     return menu;
 }

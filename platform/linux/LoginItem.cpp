@@ -50,8 +50,8 @@ bool registerApp()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
-        + QStringLiteral("\nExec=") + DesktopEntry::quotedExec(program) + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name + QStringLiteral("\nExec=")
+        + DesktopEntry::quotedExec(program) + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     file.write(text.toUtf8());
     return file.commit();
 }

@@ -53,6 +53,7 @@ private slots:
     void problemsWithTheirFixes();
     void choiceSurvivesRestart();
     void rowsAreKeptAcrossPublishes();
+    void toggleEasesTheHeight();
 
 private:
     DiagnosticsList &list();
@@ -195,6 +196,20 @@ void TestDiagnosticsList::rowsAreKeptAcrossPublishes()
     QCOMPARE(list().row(QStringLiteral("wifi")), wifi);
     QVERIFY(!wifi->isHidden());
     QCOMPARE(wifi->level(), Level::warn);
+}
+
+void TestDiagnosticsList::toggleEasesTheHeight()
+{
+    m_state->publishForTesting(scan(allOk));
+    list().adjustSize();
+    const int collapsed = list().height();
+    QTest::mouseClick(list().findChild<QPushButton *>(QStringLiteral("diag.toggle")), Qt::LeftButton);
+    // The rows are there at once; the height follows over a short animation, then frees itself.
+    QVERIFY(list().showAll());
+    QCOMPARE(list().height(), collapsed);
+    QTRY_COMPARE(list().height(), list().sizeHint().height());
+    QTRY_COMPARE(list().maximumHeight(), QWIDGETSIZE_MAX);
+    QVERIFY(list().height() > collapsed);
 }
 
 QTEST_MAIN(TestDiagnosticsList)
