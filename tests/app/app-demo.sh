@@ -10,25 +10,9 @@ app="$build/Parcelo/main/tossline"
 [ -x "$app" ] || { echo "build the app first: $app is missing" >&2; exit 1; }
 mkdir -p "$build/shots"
 
-home=$(mktemp -d "${TMPDIR:-/tmp}/tossline-demo.XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$home"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/virtual-desktop.sh"
+start_virtual_desktop 900x760 tossline-demo
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 900x760x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
-    --transparent false --tint 0xdddddd >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-mkdir -p "$home/run" && chmod 700 "$home/run"
 export HOME="$home" VL_TEST_PASSWD_HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" \
     QT_QPA_PLATFORM=xcb VL_TOOLS_DIR="$build/libexec" LANGUAGE="${DEMO_LANGUAGE:-en}"
 shot() { xwd -root -silent | convert xwd:- "$build/shots/$1"; echo "saved $build/shots/$1"; }

@@ -1,0 +1,19 @@
+# Sourced by the demo scripts: a temporary home ($home) and a virtual X display ($DISPLAY) with
+# Debian's trayer as the tray host, all ended and removed when the script exits. Started
+# background programs go into $pids, which the script may extend.
+# Usage: start_virtual_desktop <width>x<height> <home name prefix>
+start_virtual_desktop() {
+    home=$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")
+    pids=()
+    trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$home"' EXIT
+
+    export DISPLAY=:$((90 + RANDOM % 100))
+    Xvfb "$DISPLAY" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
+        --transparent false --tint 0xdddddd >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 1
+    mkdir -p "$home/run" && chmod 700 "$home/run"
+}
