@@ -103,10 +103,7 @@ std::optional<QByteArray> data()
     const std::optional<QString> file = path();
     if (!file)
         return std::nullopt;
-    QFile in(*file);
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return in.readAll();
+    return VLLookFiles::read(*file);
 }
 
 std::optional<VLLookChoice> read()
@@ -144,6 +141,14 @@ bool write(const QByteArray &bytes)
 } // namespace VLEnvironmentLook
 
 namespace VLLookFiles {
+
+std::optional<QByteArray> read(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return in.readAll();
+}
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {

@@ -46,8 +46,10 @@ bool write(const QByteArray &bytes);
 
 } // namespace VLEnvironmentLook
 
-// Whole-file atomic replacement shared by the look files: the folder is made first (default
-// permissions, failure ignored), the file gets default permissions. True when written.
+// Reading and writing the look files. A file that cannot be read gives nothing. Writing is a
+// whole-file atomic replacement: the folder is made first (default permissions, failure
+// ignored), the file gets default permissions. True when written.
 namespace VLLookFiles {
+std::optional<QByteArray> read(const QString &path);
 bool writeAtomically(const QString &path, const QByteArray &bytes);
 } // namespace VLLookFiles

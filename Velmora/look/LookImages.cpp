@@ -128,10 +128,7 @@ std::optional<QByteArray> data(const QString &name)
     const std::optional<QString> path = url(name);
     if (!path)
         return std::nullopt;
-    QFile in(*path);
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return in.readAll();
+    return VLLookFiles::read(*path);
 }
 
 QStringList list()

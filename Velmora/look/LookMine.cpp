@@ -51,10 +51,7 @@ std::optional<QByteArray> data()
     const std::optional<QString> file = presetsFile();
     if (!file)
         return std::nullopt;
-    QFile in(*file);
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return in.readAll();
+    return VLLookFiles::read(*file);
 }
 
 void setData(const std::optional<QByteArray> &bytes)
