@@ -1,5 +1,7 @@
 #include "Velmora/menubar/BarIconStyle.h"
 
+#include "Velmora/ui/SymbolIcons.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -30,20 +32,14 @@ QImage image(const QImage &glyph, std::optional<QColor> dot, const QColor &label
     const QSizeF drawn = glyphPoints * s;
     const QSizeF points = imageSize(glyphPoints, dot.has_value());
 
-    QImage out(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))),
-        QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(scale);
-    out.fill(Qt::transparent);
+    QImage out = VLSymbolIcons::canvas(points, scale);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
     if (!glyph.isNull()) {
         // A tinted copy: only the glyph's own pixels take the label colour.
-        QImage tinted(QSize(int(std::ceil(drawn.width() * scale)), int(std::ceil(drawn.height() * scale))),
-            QImage::Format_ARGB32_Premultiplied);
-        tinted.setDevicePixelRatio(scale);
-        tinted.fill(Qt::transparent);
+        QImage tinted = VLSymbolIcons::canvas(drawn, scale);
         QPainter t(&tinted);
         t.setRenderHint(QPainter::SmoothPixmapTransform);
         t.drawImage(QRectF(QPointF(0, 0), drawn), glyph);

@@ -266,9 +266,7 @@ VLStatusItem::Image VLStatusItem::icon(const QString &symbol, Dot dot, std::opti
 {
     const qreal width = VLBarIconStyle::width;
     const qreal height = VLBarIconStyle::height;
-    QImage out(QSize(qCeil(width * scale), qCeil(height * scale)), QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(scale);
-    out.fill(Qt::transparent);
+    QImage out = VLSymbolIcons::canvas(QSizeF(width, height), scale);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -242,16 +242,22 @@ QSizeF size(const QString &symbol, qreal pointSize)
     return { pointSize * found->aspect, pointSize };
 }
 
+QImage canvas(const QSizeF &points, qreal scale)
+{
+    QImage out(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))),
+        QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(scale);
+    out.fill(Qt::transparent);
+    return out;
+}
+
 QImage image(const QString &symbol, qreal pointSize, const QColor &color, std::optional<double> variable, qreal scale)
 {
     const Symbol *found = find(symbol);
     if (!found || pointSize <= 0 || scale <= 0)
         return {};
     const QSizeF points = size(symbol, pointSize);
-    QImage out(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))),
-        QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(scale);
-    out.fill(Qt::transparent);
+    QImage out = VLSymbolIcons::canvas(points, scale);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(0, 0), points);

@@ -29,6 +29,10 @@ QSizeF size(const QString &symbol, qreal pointSize);
 QImage image(
     const QString &symbol, qreal pointSize, const QColor &color, std::optional<double> variable = {}, qreal scale = 2);
 
+// An empty, transparent image of `points` at `scale` device pixels per point (the image carries
+// that device pixel ratio): the canvas every icon of the suite is drawn on.
+QImage canvas(const QSizeF &points, qreal scale);
+
 // An icon for menus and buttons: the theme's icon when the desktop theme has one, else the drawn
 // glyph in `color` (the application's text colour when invalid). A null icon for an unknown name.
 QIcon icon(const QString &symbol, const QColor &color = {});
