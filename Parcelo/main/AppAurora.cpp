@@ -1,5 +1,7 @@
 #include "Parcelo/main/AppAurora.h"
 
+#include "OrlinGlass/AuroraBackground.h"
+
 #include "OrlinGlass/GlassLook.h"
 #include "OrlinGlass/GlassPalette.h"
 #include "OrlinGlass/SystemLook.h"
@@ -58,26 +60,13 @@ void AppAurora::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-QRadialGradient AppAurora::glow(const QColor &color, qreal x, qreal y, qreal r, qreal a, const QSizeF &size)
-{
-    const QPointF centre(size.width() * (0.5 + x / 2), size.height() * (0.5 + y / 2));
-    QRadialGradient gradient(centre, 0.6 * r);
-    QColor inner = color;
-    inner.setAlphaF(float(a));
-    QColor outer = color;
-    outer.setAlphaF(0);
-    gradient.setColorAt(0, inner);
-    gradient.setColorAt(1, outer);
-    return gradient;
-}
-
 QList<QRadialGradient> AppAurora::glows(const QSizeF &size, bool dark)
 {
     const qreal m = std::min(size.width(), size.height());
     return {
-        glow(GlassLook::shared().accent(), -0.85, -1, 1.15 * m, dark ? 0.38 : 0.28, size),
-        glow(GlassPalette::accent2(), 1, -0.8, 1.05 * m, dark ? 0.26 : 0.22, size),
-        glow(GlassPalette::accent3(), 0.2, 1.25, 1.3 * m, dark ? 0.28 : 0.24, size),
+        AuroraBackground::glow(GlassLook::shared().accent(), -0.85, -1, 1.15 * m, dark ? 0.38 : 0.28, size),
+        AuroraBackground::glow(GlassPalette::accent2(), 1, -0.8, 1.05 * m, dark ? 0.26 : 0.22, size),
+        AuroraBackground::glow(GlassPalette::accent3(), 0.2, 1.25, 1.3 * m, dark ? 0.28 : 0.24, size),
     };
 }
 

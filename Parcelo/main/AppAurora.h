@@ -17,10 +17,6 @@ public:
     // The material stand-in beneath the colours; hidden while the window zone's glass level is 0.
     VisualEffect *blur() const { return m_blur; }
 
-    // A glow in an area of this size: a radial gradient from the colour at opacity a to clear,
-    // centred at the unit point (0.5 + x / 2, 0.5 + y / 2) of the area (which may lie outside
-    // it), with end radius 0.6 × r.
-    static QRadialGradient glow(const QColor &color, qreal x, qreal y, qreal r, qreal a, const QSizeF &size);
     // The three glows, back to front, for an area of this size.
     static QList<QRadialGradient> glows(const QSizeF &size, bool dark);
     // The base colour at the window's glass level g (0 to 1).
