@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Reads a settings-sized file whole: preferences, look files, hub records, the stand-ins' state.
+// Such files come from outside the process, so only a regular file is read (checked on the
+// opened descriptor, which is opened without blocking so that a FIFO cannot stall the caller),
+// and only up to a size cap: anything else reads as unreadable.
+namespace SettingsFile {
+
+inline constexpr qint64 defaultCap = 4 * 1024 * 1024;
+
+std::optional<QByteArray> read(const QString &path, qint64 cap = defaultCap);
+
+} // namespace SettingsFile
