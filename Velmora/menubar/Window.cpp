@@ -8,9 +8,42 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <utility>
+
+namespace {
+
+// The top-level widget. Its content is made when it is first shown, not when it is created: an
+// app started in the menu bar only builds views the user opens.
+class WindowHost final : public QWidget
+{
+public:
+    explicit WindowHost(std::function<QWidget *()> content)
+        : m_content(std::move(content))
+    { }
+
+    void setVisible(bool visible) override
+    {
+        if (visible && m_content)
+            build();
+        QWidget::setVisible(visible);
+    }
+
+private:
+    void build()
+    {
+        const auto content = std::exchange(m_content, {});
+        if (QWidget *root = content())
+            layout()->addWidget(root);
+    }
+
+    std::function<QWidget *()> m_content;
+};
+
+} // namespace
+
 VLWindow::VLWindow(
     const QString &title, QSize size, QSize min, const QString &autosave, const std::function<QWidget *()> &content)
-    : m_window(std::make_unique<QWidget>())
+    : m_window(std::make_unique<WindowHost>(content))
     , m_autosave(autosave)
 {
     m_window->setWindowFlags(Qt::Window);
@@ -24,10 +57,6 @@ VLWindow::VLWindow(
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (content) {
-        if (QWidget *root = content())
-            layout->addWidget(root);
-    }
 
     restoreFrame();
     // Centring comes last, so that every creation starts centred, a restored frame included.

@@ -11,7 +11,7 @@
 #include <memory>
 
 // The one kind of ordinary window that suite apps open: a top-level widget holding the view the
-// builder makes. Closing only hides it, so showing it again brings back the same view with its
+// builder makes when the window is first shown. Closing only hides it, so showing it again brings back the same view with its
 // state. Its frame is kept in the app's standard user defaults under the autosave name and
 // restored on creation; the window then starts centred on the screen.
 class VLWindow final : public QObject

@@ -57,14 +57,29 @@ void TestWindow::cleanup()
 
 void TestWindow::createdWithTitleSizesAndContentButHidden()
 {
-    std::unique_ptr<VLWindow> window(makeWindow());
+    int built = 0;
+    std::unique_ptr<VLWindow> window(new VLWindow(QStringLiteral("Tossline"), QSize(540, 640), QSize(460, 480),
+        QStringLiteral("main"), [&built] {
+            ++built;
+            auto *edit = new QLineEdit;
+            edit->setObjectName(QStringLiteral("content"));
+            return edit;
+        }));
     QWidget *w = window->window();
     QCOMPARE(w->windowTitle(), QStringLiteral("Tossline"));
     QCOMPARE(w->size(), QSize(540, 640));
     QCOMPARE(w->minimumSize(), QSize(460, 480));
     QVERIFY(!w->isVisible());
-    QVERIFY(w->findChild<QLineEdit *>(QStringLiteral("content")));
     QCOMPARE(w->geometry().center(), centreOfScreen(w));
+    // A window that was never shown has built no view yet; the first showing builds it, once.
+    QCOMPARE(built, 0);
+    QVERIFY(!w->findChild<QLineEdit *>(QStringLiteral("content")));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->findChild<QLineEdit *>(QStringLiteral("content"))->isVisible());
+    w->hide();
+    window->show();
+    QCOMPARE(built, 1);
 }
 
 void TestWindow::closeThenShowKeepsTheSameView()
