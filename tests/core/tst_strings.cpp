@@ -5,6 +5,202 @@
 #include <QTest>
 #include <QTimeZone>
 
+namespace {
+
+struct ScreenText {
+    const char *key;
+    const char *language;
+    const char *text;
+};
+
+// The texts that the screens, menus and panels show, letter for letter: typographic quotes,
+// dashes and ellipsis characters included.
+constexpr ScreenText screenText[] = {
+    { "look.hue", "ru", "Оттенок" },
+    { "look.hue", "en", "Hue" },
+    { "look.glass", "ru", "Прозрачность фона" },
+    { "look.glass", "en", "Background transparency" },
+    { "look.tint", "ru", "Окраска фона" },
+    { "look.tint", "en", "Background tint" },
+    { "look.theme", "ru", "Тема" },
+    { "look.theme", "en", "Theme" },
+    { "look.system", "ru", "Как в системе" },
+    { "look.system", "en", "System" },
+    { "look.light", "ru", "Светлая" },
+    { "look.light", "en", "Light" },
+    { "look.dark", "ru", "Тёмная" },
+    { "look.dark", "en", "Dark" },
+    { "look.together", "ru", "Вместе со всей средой" },
+    { "look.together", "en", "Together with all apps" },
+    { "look.together.note", "ru",
+        "Тема меняется сразу во всех программах. Выключите — у этой программы будет свой вид." },
+    { "look.together.note", "en", "The theme changes in every app at once. Turn off to give this app its own look." },
+    { "look.tab.image", "ru", "Фон" },
+    { "look.tab.image", "en", "Backdrop" },
+    { "look.undo", "ru", "Откатить" },
+    { "look.undo", "en", "Undo" },
+    { "look.title.panel", "ru", "Оформление" },
+    { "look.title.panel", "en", "Appearance" },
+    { "look.gear", "ru", "Оформление всей среды" },
+    { "look.gear", "en", "Appearance of the whole environment" },
+    { "look.mine", "ru", "Мои" },
+    { "look.mine", "en", "Mine" },
+    { "look.mine.save", "ru", "Сохранить как мой пресет" },
+    { "look.mine.save", "en", "Save as my preset" },
+    { "look.mine.name", "ru", "Название" },
+    { "look.mine.name", "en", "Name" },
+    { "look.mine.empty", "ru", "Настрой всё как нравится и сохрани — пресет появится здесь и на телефоне." },
+    { "look.mine.empty", "en", "Set everything up and save it: the preset appears here and on the phone." },
+    { "look.mine.del", "ru", "Удалить" },
+    { "look.mine.del", "en", "Delete" },
+    { "look.own.accent", "ru", "Свой акцент" },
+    { "look.own.accent", "en", "Own accent" },
+    { "look.own.bg", "ru", "Свой фон" },
+    { "look.own.bg", "en", "Own background" },
+    { "look.own.ink", "ru", "Свой текст" },
+    { "look.own.ink", "en", "Own text" },
+    { "look.own.off", "ru", "Убрать" },
+    { "look.own.off", "en", "Remove" },
+    { "look.own.fixed", "ru", "Цвет чуть сдвинут, чтобы читался" },
+    { "look.own.fixed", "en", "Colour shifted slightly to stay readable" },
+    { "look.own.ratio", "ru", "Контраст текста" },
+    { "look.own.ratio", "en", "Text contrast" },
+    { "look.auto", "ru", "По времени" },
+    { "look.auto", "en", "By time" },
+    { "look.font", "ru", "Шрифт" },
+    { "look.font", "en", "Font" },
+    { "look.working", "ru", "Индикатор «Работает»" },
+    { "look.working", "en", "“Working” indicator" },
+    { "look.image.none", "ru", "Без картинки" },
+    { "look.image.none", "en", "No picture" },
+    { "look.image.pick", "ru", "Своя из файла…" },
+    { "look.image.pick", "en", "From file…" },
+    { "look.image.gen", "ru", "Сгенерировать" },
+    { "look.image.gen", "en", "Generate" },
+    { "look.image.prompt", "ru", "Опиши фон: «море на рассвете»" },
+    { "look.image.prompt", "en", "Describe it: “sea at dawn”" },
+    { "look.image.blur", "ru", "Размытие" },
+    { "look.image.blur", "en", "Blur" },
+    { "look.image.veil", "ru", "Затемнение под текст" },
+    { "look.image.veil", "en", "Dim under text" },
+    { "look.image.note", "ru", "Текст сам подстраивается под любую картинку." },
+    { "look.image.note", "en", "Text adapts to any picture by itself." },
+    { "look.image.notool", "ru", "Нет инструмента генерации на этом Маке." },
+    { "look.image.notool", "en", "No generation tool on this Mac." },
+    { "look.image.wait", "ru", "Рисую…" },
+    { "look.image.wait", "en", "Drawing…" },
+    { "look.image.badfile", "ru", "Этот файл не открывается как картинка." },
+    { "look.image.badfile", "en", "This file does not open as a picture." },
+    { "look.note", "ru", "Текст остаётся чётким: прозрачным становится только фон." },
+    { "look.note", "en", "Text stays crisp: only the background becomes transparent." },
+    { "look.reset", "ru", "Как было" },
+    { "look.reset", "en", "Reset" },
+    { "look.reset", "id", "Atur ulang" },
+    { "look.own", "ru", "Свой" },
+    { "look.own", "en", "Custom" },
+    { "look.title", "ru", "Оформление" },
+    { "look.title", "en", "Appearance" },
+    { "look.main", "ru", "Основные" },
+    { "look.main", "en", "Main" },
+    { "look.tab.themes", "ru", "Темы" },
+    { "look.tab.themes", "en", "Themes" },
+    { "look.tab.color", "ru", "Цвет" },
+    { "look.tab.color", "en", "Color" },
+    { "look.tab.text", "ru", "Текст" },
+    { "look.tab.text", "en", "Text" },
+    { "look.tab.shape", "ru", "Форма" },
+    { "look.tab.shape", "en", "Shape" },
+    { "look.accent", "ru", "Акцент" },
+    { "look.accent", "en", "Accent" },
+    { "look.text", "ru", "Размер текста" },
+    { "look.text", "en", "Text size" },
+    { "look.contrast", "ru", "Контраст" },
+    { "look.contrast", "en", "Contrast" },
+    { "look.radius", "ru", "Скругления" },
+    { "look.radius", "en", "Corners" },
+    { "look.density", "ru", "Плотность" },
+    { "look.density", "en", "Density" },
+    { "look.compact", "ru", "Плотно" },
+    { "look.compact", "en", "Compact" },
+    { "look.normal", "ru", "Обычно" },
+    { "look.normal", "en", "Normal" },
+    { "look.roomy", "ru", "Просторно" },
+    { "look.roomy", "en", "Roomy" },
+    { "look.pv.title", "ru", "Пример окна" },
+    { "look.pv.title", "en", "Sample window" },
+    { "look.pv.body", "ru", "Обычный текст в программе" },
+    { "look.pv.body", "en", "Regular text in the app" },
+    { "look.pv.dim", "ru", "подпись · 5,9 ГБ" },
+    { "look.pv.dim", "en", "caption · 5.9 GB" },
+    { "look.pv.button", "ru", "Кнопка" },
+    { "look.pv.button", "en", "Button" },
+    { "look.pv.second", "ru", "Ещё" },
+    { "look.pv.second", "en", "More" },
+    { "look.text.note", "ru", "Меняется текст во всём окне, а не только здесь." },
+    { "look.text.note", "en", "Changes text in the whole window, not just here." },
+    { "look.contrast.note", "ru", "Чётче подписи и обводка, меньше прозрачности." },
+    { "look.contrast.note", "en", "Crisper captions and borders, less transparency." },
+    { "about.version", "ru", "Версия" },
+    { "about.version", "en", "Version" },
+    { "about.velmora", "ru", "Сделано на основе «Вельмора»" },
+    { "about.velmora", "en", "Built on «Velmora»" },
+    { "about.title", "ru", "О программе" },
+    { "about.title", "en", "About" },
+    { "settings.title", "ru", "Настройки" },
+    { "settings.title", "en", "Settings" },
+    { "common.quit", "ru", "Выйти" },
+    { "common.quit", "en", "Quit" },
+    { "common.open", "ru", "Открыть" },
+    { "common.open", "en", "Open" },
+    { "common.copy", "ru", "Копировать" },
+    { "common.copy", "en", "Copy" },
+    { "common.copied", "ru", "Скопировано" },
+    { "common.copied", "en", "Copied" },
+    { "common.cancel", "ru", "Отмена" },
+    { "common.cancel", "en", "Cancel" },
+    { "common.ok", "ru", "Готово" },
+    { "common.ok", "en", "Done" },
+    { "common.error", "ru", "Ошибка" },
+    { "common.error", "en", "Error" },
+    { "common.error", "id", "Kesalahan" },
+    { "common.settings", "ru", "Настройки…" },
+    { "common.settings", "en", "Settings…" },
+    { "menu.look", "ru", "Вид…" },
+    { "menu.look", "en", "Appearance…" },
+    { "menu.look", "id", "Tampilan…" },
+    { "menu.look.hint", "ru", "Тема, прозрачность, цвет" },
+    { "menu.look.hint", "en", "Theme, transparency, color" },
+    { "menu.look.hint", "id", "Tema, transparansi, warna" },
+    { "menu.search", "ru", "Найти программу" },
+    { "menu.search", "en", "Find an app" },
+    { "menu.search", "id", "Cari program" },
+    { "menu.search.empty", "ru", "Ничего не найдено" },
+    { "menu.search.empty", "en", "Nothing found" },
+    { "menu.search.empty", "id", "Tidak ada" },
+    { "onboarding.skip", "ru", "Пропустить" },
+    { "onboarding.skip", "en", "Skip" },
+    { "onboarding.next", "ru", "Дальше" },
+    { "onboarding.next", "en", "Next" },
+    { "onboarding.start", "ru", "Начать" },
+    { "onboarding.start", "en", "Start" },
+    { "signal.excellent", "ru", "отличный" },
+    { "signal.excellent", "en", "excellent" },
+    { "signal.good", "ru", "хороший" },
+    { "signal.good", "en", "good" },
+    { "signal.fair", "ru", "средний" },
+    { "signal.fair", "en", "fair" },
+    { "signal.weak", "ru", "слабый" },
+    { "signal.weak", "en", "weak" },
+    { "modules.title", "ru", "Модули" },
+    { "modules.title", "en", "Modules" },
+    { "modules.title", "id", "Modul" },
+    { "modules.empty", "ru", "У модулей нет настроек." },
+    { "modules.empty", "en", "Modules have no settings." },
+    { "modules.empty", "id", "Modul tidak punya pengaturan." },
+};
+
+} // namespace
+
 class TestStrings : public QObject
 {
     Q_OBJECT
@@ -15,6 +211,8 @@ private slots:
     void tablesHoldEveryKey();
     void lookup_data();
     void lookup();
+    void screenTexts_data();
+    void screenTexts();
     void firstLanguage_data();
     void firstLanguage();
     void settingLanguageSetsPermissionLanguage();
@@ -113,6 +311,27 @@ void TestStrings::lookup()
     QFETCH(QString, language);
     QFETCH(QString, key);
     QFETCH(QString, text);
+    VL::setLanguage(language);
+    QCOMPARE(VL::t(key), text);
+}
+
+void TestStrings::screenTexts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+
+    for (const ScreenText &row : screenText)
+        QTest::addRow("%s %s", row.key, row.language)
+            << QString::fromUtf8(row.key) << QString::fromUtf8(row.language) << QString::fromUtf8(row.text);
+}
+
+void TestStrings::screenTexts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QCOMPARE(VL::table().value(language).value(key), text);
     VL::setLanguage(language);
     QCOMPARE(VL::t(key), text);
 }
