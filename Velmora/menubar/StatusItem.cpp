@@ -297,7 +297,7 @@ VLStatusItem::Image VLStatusItem::icon(
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const QColor ink = label.value_or(BarColors::shared().labelOrDefault());
+    const QColor ink = label ? *label : BarColors::shared().labelOrDefault();
     // A symbol the table does not know draws no glyph; the variable level is used when it can be.
     QImage glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, ink, variable, scale);
     if (glyph.isNull() && variable)
