@@ -6,6 +6,7 @@
 #include "Parcelo/main/DesktopService.h"
 #include "Parcelo/main/Lang.h"
 #include "Parcelo/main/Sender.h"
+#include "Velmora/core/Quit.h"
 #include "Velmora/core/SingleInstance.h"
 #include "Velmora/look/Look.h"
 #include "Velmora/menubar/StatusItem.h"
@@ -14,6 +15,8 @@
 #include "platform/RunningApps.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -26,6 +29,7 @@ App::App(std::function<QWidget *()> content, QObject *parent)
     , m_arguments(QCoreApplication::arguments())
     , m_exit(VLSingleInstance::exitProcess)
     , m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+    , m_quit([] { VLQuit::quit(); })
 {
     // A later copy of the app (opened again, or handing over files) reaches this one here.
     connect(
@@ -103,7 +107,7 @@ void App::applicationDidFinishLaunching()
     m_bar = std::make_unique<VLStatusItem>(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
     m_bar->setMenu([self]() { return self ? self->buildMenu() : new QMenu; });
     // A tray may show its exported menu without announcing the opening: keep it current.
-    connect(&Sender::shared(), &Sender::changed, m_bar.get(), &VLStatusItem::menuNeedsUpdate);
+    connect(&Sender::shared(), &Sender::changed, m_bar.get(), &VLStatusItem::setMenuNeedsUpdate);
 
     // 12. A tray icon has no button to lay a drop target over: nothing to add here.
 
@@ -126,10 +130,46 @@ void App::applicationDidFinishLaunching()
     if (!handedOver.isEmpty())
         sendFiles(handedOver);
 
+    // Closing the window without a tray quits.
+    m_window->window()->installEventFilter(this);
+
     // 16. Shown unless started hidden; without a tray the window is the only way in.
     const bool hidden = m_arguments.mid(1).contains(QStringLiteral("--hidden"));
-    if (!hidden || !m_trayAvailable())
+    if (!hidden)
         m_window->show();
+    else if (!m_trayAvailable())
+        waitForTray();
+}
+
+void App::waitForTray()
+{
+    // A start at login may come before the panel: give a tray a while to appear, then show the
+    // window, the only way in without one.
+    m_trayWait = std::make_unique<QTimer>();
+    m_trayWait->setInterval(m_trayPollMs);
+    const QDeadlineTimer deadline(m_trayWaitMs);
+    connect(m_trayWait.get(), &QTimer::timeout, this, [this, deadline] {
+        if (m_trayAvailable()) {
+            m_trayWait->stop();
+            return;
+        }
+        if (deadline.hasExpired()) {
+            m_trayWait->stop();
+            if (m_window)
+                m_window->show();
+        }
+    });
+    m_trayWait->start();
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_window && watched == m_window->window() && event->type() == QEvent::Close && event->isAccepted()) {
+        // Once the window has gone: the close goes through first.
+        if (applicationShouldTerminateAfterLastWindowClosed())
+            QTimer::singleShot(0, this, [this] { m_quit(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool App::applicationShouldHandleReopen(bool hasVisibleWindows)

@@ -29,8 +29,9 @@ public:
     void applicationDidFinishLaunching();
     // Opening the app again shows the window.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    // Closing the window never quits.
-    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    // Closing the window quits only when the desktop has no tray: then nothing else could reach
+    // the app again.
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return !m_trayAvailable(); }
 
     // The status menu as it stands right now.
     QMenu *buildMenu();
@@ -47,9 +48,20 @@ public:
     void setArgumentsForTesting(QStringList arguments) { m_arguments = std::move(arguments); }
     void setExitForTesting(std::function<void(int)> exit) { m_exit = std::move(exit); }
     void setTrayAvailableForTesting(std::function<bool()> available) { m_trayAvailable = std::move(available); }
+    // How long a hidden start waits for a tray to appear, and how often it looks.
+    void setTrayWaitForTesting(int totalMs, int everyMs)
+    {
+        m_trayWaitMs = totalMs;
+        m_trayPollMs = everyMs;
+    }
+    void setQuitForTesting(std::function<void()> quit) { m_quit = std::move(quit); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sendFiles(const QStringList &paths);
+    void waitForTray();
 
     std::function<QWidget *()> m_content;
     std::unique_ptr<VLStatusItem> m_bar;
@@ -59,5 +71,9 @@ private:
     QStringList m_arguments;
     std::function<void(int)> m_exit;
     std::function<bool()> m_trayAvailable;
+    std::function<void()> m_quit;
+    std::unique_ptr<QTimer> m_trayWait;
+    int m_trayWaitMs = 10000;
+    int m_trayPollMs = 250;
     bool m_launched = false;
 };

@@ -25,7 +25,8 @@ QMenu *App::buildMenu()
         QAction *item = VLStatusItem::item(visibility.title(), QString(),
             current ? std::optional<QString>(QStringLiteral("checkmark")) : std::nullopt, true,
             [visibility] { AirDropState::shared().set(visibility); });
-        item->setCheckable(true);
+        // Only the current one carries a mark; the others are plain items, not empty check boxes.
+        item->setCheckable(current);
         item->setChecked(current);
         menu->addAction(item);
     }

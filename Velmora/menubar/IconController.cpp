@@ -197,14 +197,15 @@ void VLMenuBarIcon::registerHotKey()
     }
     if (!m_hotKey)
         return;
-    owner() = this;
     // A lone key other than F1–F12 would be taken from every program on the desktop: refused here,
-    // while the stored text and its reading stay as they are.
+    // while the stored text and its reading stay as they are. A refused key registers nothing, so
+    // the key of another controller keeps acting on that controller.
     if (m_hotKey->modifiers == 0 && !m_hotKey->isFunctionKey()) {
         SystemLog::write(QStringLiteral("menu bar: hot key %1 of %2 not registered: it needs a modifier")
                              .arg(m_hotKey->text(), m_bundle));
         return;
     }
+    owner() = this;
     m_hotKeyRef = keys.registerKey(m_hotKey->keyCode, m_hotKey->modifiers, [] {
         // Whichever controller registered last answers the key.
         if (VLMenuBarIcon *icon = owner())

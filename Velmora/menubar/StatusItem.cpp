@@ -5,6 +5,7 @@
 #include "Velmora/menubar/IconController.h"
 #include "Velmora/menubar/hub/MenuBarHub.h"
 #include "Velmora/ui/SymbolIcons.h"
+#include "platform/BarColors.h"
 #include "platform/Bundle.h"
 #include "platform/PreferredLanguages.h"
 #include "platform/UserDefaults.h"
@@ -15,11 +16,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 // ---- VLStatusBarItem
 
@@ -177,7 +179,17 @@ VLStatusItem::VLStatusItem(
 
     m_menu = std::make_unique<QMenu>();
     connect(m_menu.get(), &QMenu::aboutToShow, this, &VLStatusItem::menuNeedsUpdate);
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
+        // After the chosen item (if any) has run: the menu is still hiding at this point.
+        QTimer::singleShot(0, this, [this] {
+            if (m_menuDirty && !m_menu->isVisible())
+                menuNeedsUpdate();
+        });
+    });
+    m_menu->installEventFilter(this);
     m_item->setMenu(m_menu.get());
+    // The glyph follows the bar, not the app's own look.
+    connect(&BarColors::shared(), &BarColors::changed, this, &VLStatusItem::redraw);
 
     // The open action holds the item weakly: a click on it opens the attached menu.
     QPointer<VLStatusBarItem> weakItem = m_item.get();
@@ -205,6 +217,20 @@ void VLStatusItem::setMenu(std::function<QMenu *()> builder)
     menuNeedsUpdate();
 }
 
+void VLStatusItem::setMenuNeedsUpdate()
+{
+    if (m_menu->isVisible())
+        m_menuDirty = true;
+    else
+        menuNeedsUpdate();
+}
+
+void VLStatusItem::redraw()
+{
+    const Image image = icon(m_symbol, m_dot, m_variable);
+    m_item->setImage(image.image, image.isTemplate);
+}
+
 void VLStatusItem::update(const Update &change)
 {
     if (change.symbol) {
@@ -216,8 +242,7 @@ void VLStatusItem::update(const Update &change)
     if (change.variable)
         m_variable = change.variable;
 
-    const Image image = icon(m_symbol, m_dot, m_variable);
-    m_item->setImage(image.image, image.isTemplate);
+    redraw();
     const QString text = change.text.value_or(QString());
     m_item->setTitle(text);
 
@@ -241,7 +266,7 @@ void VLStatusItem::update(const Update &change)
 
     // Trays that show an exported menu without announcing it still get fresh content.
     if (m_menuBuilder)
-        menuNeedsUpdate();
+        setMenuNeedsUpdate();
 }
 
 bool VLStatusItem::isHidden() const
@@ -262,7 +287,8 @@ bool VLStatusItem::isHidden() const
     return true;
 }
 
-VLStatusItem::Image VLStatusItem::icon(const QString &symbol, Dot dot, std::optional<double> variable, qreal scale)
+VLStatusItem::Image VLStatusItem::icon(
+    const QString &symbol, Dot dot, std::optional<double> variable, qreal scale, std::optional<QColor> label)
 {
     const qreal width = VLBarIconStyle::width;
     const qreal height = VLBarIconStyle::height;
@@ -271,11 +297,11 @@ VLStatusItem::Image VLStatusItem::icon(const QString &symbol, Dot dot, std::opti
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const QColor label = QGuiApplication::palette().color(QPalette::WindowText);
+    const QColor ink = label ? *label : BarColors::shared().labelOrDefault();
     // A symbol the table does not know draws no glyph; the variable level is used when it can be.
-    QImage glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, label, variable, scale);
+    QImage glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, ink, variable, scale);
     if (glyph.isNull() && variable)
-        glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, label, std::nullopt, scale);
+        glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, ink, std::nullopt, scale);
     if (!glyph.isNull()) {
         QSizeF size = glyph.deviceIndependentSize();
         const QSizeF limit = VLBarIconStyle::symbolMax;
@@ -311,8 +337,12 @@ QAction *VLStatusItem::item(const QString &title, const QString &key, const std:
     bool enabled, std::function<void()> action)
 {
     auto *menuItem = new QAction(title);
-    if (!key.isEmpty())
-        menuItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + key.toUpper()));
+    if (!key.isEmpty()) {
+        // The key equivalent keeps its case: an upper-case letter is typed with Shift.
+        const bool shifted = key != key.toLower();
+        menuItem->setShortcut(
+            QKeySequence((shifted ? QStringLiteral("Ctrl+Shift+") : QStringLiteral("Ctrl+")) + key.toUpper()));
+    }
     // The action object lives as long as the item: the item owns it.
     auto *fire = new VLMenuAction(std::move(action), menuItem);
     QObject::connect(menuItem, &QAction::triggered, fire, &VLMenuAction::fire);
@@ -323,8 +353,28 @@ QAction *VLStatusItem::item(const QString &title, const QString &key, const std:
     return menuItem;
 }
 
+bool VLStatusItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction *action : m_menu->actions()) {
+            if (action->isSeparator() || !action->isEnabled() || !action->isVisible() || action->shortcut().isEmpty())
+                continue;
+            if (action->shortcut().matches(pressed) != QKeySequence::ExactMatch)
+                continue;
+            // As a click on the item would: the menu closes, then the item runs.
+            m_menu->hide();
+            action->trigger();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void VLStatusItem::menuNeedsUpdate()
 {
+    m_menuDirty = false;
     // Old items go later: one of them may be the item whose action is running now.
     for (QAction *old : m_menu->actions()) {
         m_menu->removeAction(old);

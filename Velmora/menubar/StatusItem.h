@@ -102,11 +102,14 @@ public:
     QString symbol() const { return m_symbol; }
     Dot dot() const { return m_dot; }
 
-    // The classic menu: built anew each time it opens and whenever the item is updated, so a
-    // tray that shows the menu without announcing it still shows fresh content.
+    // The classic menu: built anew each time it opens. Content that changes while it is closed
+    // (an update of the item, or what the app calls setMenuNeedsUpdate for) is built at once, so
+    // a tray that shows the menu without announcing it still shows fresh content; while it is
+    // open, the menu under the pointer stays as it is and is built again once it closes.
     // The builder's menu is taken over and deleted after its items moved into the attached one.
     const std::function<QMenu *()> &menu() const { return m_menuBuilder; }
     void setMenu(std::function<QMenu *()> builder);
+    void setMenuNeedsUpdate();
 
     // An absent symbol, dot or variable keeps the current one; an absent text means none.
     struct Update {
@@ -121,15 +124,18 @@ public:
     // Whether the item cannot be seen now: no tray on this desktop, hidden, or off every screen.
     bool isHidden() const;
 
-    // The tray image: 21 × 16 points, the glyph left of centre, the dot low on the right; a
-    // template image exactly when the dot is none.
+    // The tray image: 21 × 16 points, the glyph left of centre in the bar's label colour (the
+    // desktop's, see BarColors, unless one is given), the dot low on the right; a template image
+    // exactly when the dot is none. The item draws it again whenever the bar's colour changes.
     struct Image {
         QImage image;
         bool isTemplate = false;
     };
-    static Image icon(const QString &symbol, Dot dot, std::optional<double> variable = {}, qreal scale = 2);
+    static Image icon(const QString &symbol, Dot dot, std::optional<double> variable = {}, qreal scale = 2,
+        std::optional<QColor> label = std::nullopt);
 
-    // Menu items: a disabled title, and an item with a Ctrl key equivalent ("" for none), an
+    // Menu items: a disabled title, and an item with a Ctrl key equivalent ("" for none; an
+    // upper-case letter adds Shift), an
     // optional symbol, the enabled flag and an action run when it is chosen. The menu that
     // shows the item takes it over.
     static QAction *header(const QString &title);
@@ -139,7 +145,13 @@ public:
     // Refills the attached menu from the builder (what opening the menu does).
     void menuNeedsUpdate();
 
+protected:
+    // The shown key equivalents work while the menu is open: the menu would swallow them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void redraw();
+
     std::function<QMenu *()> m_menuBuilder;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<VLStatusBarItem> m_item;
@@ -148,4 +160,5 @@ private:
     Dot m_dot;
     std::optional<double> m_variable;
     std::optional<QString> m_autoTip;
+    bool m_menuDirty = false; // changed while open: built again once it closes
 };

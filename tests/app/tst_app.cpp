@@ -10,6 +10,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -27,6 +28,10 @@ private slots:
     void hiddenStart_data();
     void hiddenStart();
     void withoutTrayTheWindowShows();
+    void hiddenStartWaitsForATray_data();
+    void hiddenStartWaitsForATray();
+    void closingTheWindowQuitsOnlyWithoutATray_data();
+    void closingTheWindowQuitsOnlyWithoutATray();
     void dotFollowsTheChecks();
     void menu_data();
     void menu();
@@ -113,10 +118,67 @@ void TestApp::hiddenStart()
 void TestApp::withoutTrayTheWindowShows()
 {
     App app([] { return new QWidget; });
-    app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
+    app.setArgumentsForTesting({ QStringLiteral("tossline") });
     app.setTrayAvailableForTesting([] { return false; });
     app.applicationDidFinishLaunching();
     QVERIFY(app.window()->window()->isVisible());
+    QVERIFY(app.applicationShouldTerminateAfterLastWindowClosed());
+}
+
+void TestApp::hiddenStartWaitsForATray_data()
+{
+    QTest::addColumn<int>("trayAfterMs"); // -1: no tray at all
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no tray comes: the window shows") << -1 << true;
+    QTest::newRow("the panel comes late: stays hidden") << 150 << false;
+}
+
+void TestApp::hiddenStartWaitsForATray()
+{
+    QFETCH(int, trayAfterMs);
+    QFETCH(bool, shown);
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    QElapsedTimer clock;
+    clock.start();
+    app.setTrayAvailableForTesting([&] { return trayAfterMs >= 0 && clock.elapsed() >= trayAfterMs; });
+    app.setTrayWaitForTesting(600, 20);
+    app.applicationDidFinishLaunching();
+    // A login start gives the panel its time: nothing shows at once.
+    QVERIFY(!app.window()->window()->isVisible());
+    QTest::qWait(400);
+    QVERIFY(!app.window()->window()->isVisible());
+    QTest::qWait(500);
+    QCOMPARE(app.window()->window()->isVisible(), shown);
+}
+
+void TestApp::closingTheWindowQuitsOnlyWithoutATray_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+void TestApp::closingTheWindowQuitsOnlyWithoutATray()
+{
+    QFETCH(bool, tray);
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({ QStringLiteral("tossline") });
+    app.setTrayAvailableForTesting([&] { return tray; });
+    int quits = 0;
+    app.setQuitForTesting([&] { ++quits; });
+    app.applicationDidFinishLaunching();
+    QWidget *window = app.window()->window();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(quits, tray ? 0 : 1);
+    // Hiding it another way is not closing it.
+    app.applicationShouldHandleReopen(false);
+    window->hide();
+    QTest::qWait(50);
+    QCOMPARE(quits, tray ? 0 : 1);
 }
 
 void TestApp::dotFollowsTheChecks()
@@ -175,8 +237,13 @@ void TestApp::menu()
 
     // The check mark stands on the current visibility only; keys as listed.
     const QList<QAction *> items = menu->actions();
-    for (int i = 2; i <= 4; ++i)
-        QCOMPARE(items.at(i)->isChecked(), int(AirDropState::shared().visibility()) == i - 2);
+    // The others are plain items: no empty check box, no symbol.
+    for (int i = 2; i <= 4; ++i) {
+        const bool current = int(AirDropState::shared().visibility()) == i - 2;
+        QCOMPARE(items.at(i)->isChecked(), current);
+        QCOMPARE(items.at(i)->isCheckable(), current);
+        QCOMPARE(items.at(i)->icon().isNull(), !current);
+    }
     QCOMPARE(items.at(6)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(items.last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(!items.at(items.size() - 2)->isChecked()); // not registered at login

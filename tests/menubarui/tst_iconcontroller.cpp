@@ -69,6 +69,7 @@ private slots:
     void refusedRegistrationLeavesNoReference();
     void pressingTheKeyWhileVisibleOpensWithoutChangingVisibility();
     void lastRegisteredControllerOwnsTheKey();
+    void refusedLoneKeyLeavesTheOwnerAlone();
     void delayedOpenDoesNothingOnceTheControllerIsGone();
     void imagesAreFittedToTheBar();
 
@@ -429,6 +430,25 @@ void TestIconController::lastRegisteredControllerOwnsTheKey()
     QVERIFY(m_keys->press(40, 0x1800));
     QTRY_COMPARE_WITH_TIMEOUT(secondOpens, 1, 500);
     QCOMPARE(m_opens, 0);
+}
+
+void TestIconController::refusedLoneKeyLeavesTheOwnerAlone()
+{
+    writeSettings(
+        { { bundle, QStringLiteral("⌃⌥K") }, { QStringLiteral("app.orlin.second"), QStringLiteral("F") } }, false);
+    auto first = make();
+    VLStatusBarItem otherItem;
+    otherItem.setImage(imageOf({ 16, 16 }));
+    int secondOpens = 0;
+    VLMenuBarIcon second(&otherItem, QStringLiteral("clock"), QStringLiteral("app.orlin.second"),
+        VLMenuBarIcon::Names {}, m_root, [&secondOpens] { ++secondOpens; });
+    second.setTimingForTesting(400, 50);
+    QVERIFY(!second.hotKeyRegistered());
+    QCOMPARE(VLMenuBarIcon::hotKeyOwner(), first.get());
+    // The first controller's key still opens the first controller's menu.
+    QVERIFY(m_keys->press(40, 0x1800));
+    QTRY_COMPARE_WITH_TIMEOUT(m_opens, 1, 500);
+    QCOMPARE(secondOpens, 0);
 }
 
 void TestIconController::delayedOpenDoesNothingOnceTheControllerIsGone()

@@ -4,9 +4,11 @@
 #include "Velmora/menubar/IconController.h"
 #include "Velmora/menubar/hub/MenuBarHub.h"
 #include "Velmora/ui/SymbolIcons.h"
+#include "platform/Appearance.h"
 #include "platform/Bundle.h"
 #include "platform/PreferredLanguages.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeBarColors.h"
 #include "support/FakeGlobalHotKeys.h"
 #include "support/FakeNotifications.h"
 #include "support/TestHome.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -38,6 +41,25 @@ qint64 inkIn(const QImage &image, QRectF points)
             sum += image.pixelColor(x, y).alpha();
     }
     return sum;
+}
+
+// The lightness of the glyph's strongest pixels: 0 for black, 255 for white; -1 for no glyph.
+int glyphLightness(const QImage &image)
+{
+    const qreal r = image.devicePixelRatio();
+    int best = -1;
+    int alpha = 0;
+    // The glyph lies left of the dot's column.
+    for (int y = 0; y < int(16 * r); ++y) {
+        for (int x = 0; x < int(14 * r); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > alpha) {
+                alpha = c.alpha();
+                best = c.lightness();
+            }
+        }
+    }
+    return alpha > 128 ? best : -1;
 }
 
 } // namespace
@@ -67,11 +89,19 @@ private slots:
     void menuIsRebuiltOnUpdate();
     void menuItemsRunTheirActions();
     void noTrayMeansHidden();
+    void glyphTakesTheBarsColourNotTheAppsLook_data();
+    void glyphTakesTheBarsColourNotTheAppsLook();
+    void openMenuIsNotRebuiltUnderThePointer();
+    void keyEquivalentKeepsItsCase_data();
+    void keyEquivalentKeepsItsCase();
+    void keyEquivalentsWorkWhileTheMenuIsOpen_data();
+    void keyEquivalentsWorkWhileTheMenuIsOpen();
 
 private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<FakeNotifications> m_notices;
     std::unique_ptr<FakeGlobalHotKeys> m_keys;
+    std::unique_ptr<FakeBarColors> m_bar;
 };
 
 void TestStatusItem::initTestCase()
@@ -85,6 +115,8 @@ void TestStatusItem::init()
     m_notices = std::make_unique<FakeNotifications>();
     m_keys = std::make_unique<FakeGlobalHotKeys>();
     GlobalHotKeys::setForTesting(m_keys.get());
+    m_bar = std::make_unique<FakeBarColors>();
+    BarColors::setForTesting(m_bar.get());
     VLHub::resetForTesting();
     VLMenuBar::resetRootForTesting();
     Bundle main;
@@ -101,6 +133,8 @@ void TestStatusItem::cleanup()
     PreferredLanguages::setForTesting(std::nullopt);
     GlobalHotKeys::setForTesting(nullptr);
     m_keys.reset();
+    BarColors::setForTesting(nullptr);
+    m_bar.reset();
     m_notices.reset();
     m_home.reset();
     VLHub::resetForTesting();
@@ -382,6 +416,145 @@ void TestStatusItem::noTrayMeansHidden()
     VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     QVERIFY(item.isHidden());
+}
+
+void TestStatusItem::glyphTakesTheBarsColourNotTheAppsLook_data()
+{
+    QTest::addColumn<Appearance::Mode>("look");
+    QTest::addColumn<bool>("darkBar");
+    QTest::newRow("light look, dark bar") << Appearance::Light << true;
+    QTest::newRow("dark look, light bar") << Appearance::Dark << false;
+}
+
+void TestStatusItem::glyphTakesTheBarsColourNotTheAppsLook()
+{
+    QFETCH(Appearance::Mode, look);
+    QFETCH(bool, darkBar);
+    Appearance::shared().set(look);
+    m_bar->setDarkBar(darkBar);
+
+    VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::green);
+    const int lightness = glyphLightness(item.item()->image());
+    QVERIFY2(lightness >= 0, "no glyph drawn");
+    if (darkBar)
+        QVERIFY2(lightness > 200, qPrintable(QString::number(lightness)));
+    else
+        QVERIFY2(lightness < 60, qPrintable(QString::number(lightness)));
+
+    // The bar changes its colours: the glyph follows without any update of the item.
+    m_bar->setDarkBar(!darkBar);
+    const int after = glyphLightness(item.item()->image());
+    if (darkBar)
+        QVERIFY2(after < 60, qPrintable(QString::number(after)));
+    else
+        QVERIFY2(after > 200, qPrintable(QString::number(after)));
+
+    // A colour the tray publishes itself is taken as it is.
+    m_bar->setLabel(QColor(0xFF, 0x80, 0x00));
+    QCOMPARE(VLStatusItem::icon(QStringLiteral("clock"), VLStatusItem::Dot::gray).image,
+        item.icon(QStringLiteral("clock"), VLStatusItem::Dot::gray, std::nullopt, 2, QColor(0xFF, 0x80, 0x00)).image);
+
+    const QString dir = qEnvironmentVariable("VL_BUILD_DIR") + QStringLiteral("/shots");
+    QDir().mkpath(dir);
+    m_bar->setDarkBar(darkBar);
+    item.item()->image().save(dir + QStringLiteral("/status-item-on-")
+        + (darkBar ? QStringLiteral("dark") : QStringLiteral("light")) + QStringLiteral("-bar.png"));
+    Appearance::shared().set(Appearance::System);
+}
+
+void TestStatusItem::openMenuIsNotRebuiltUnderThePointer()
+{
+    VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
+    QString state = QStringLiteral("Checking…");
+    int builds = 0;
+    item.setMenu([&] {
+        ++builds;
+        auto *built = new QMenu;
+        built->addAction(VLStatusItem::header(state));
+        return built;
+    });
+    QMenu *menu = item.attachedMenu();
+    menu->popup(QPoint(10, 10));
+    QTRY_VERIFY(menu->isVisible());
+    QPointer<QAction> shown = menu->actions().at(0);
+    const int whenOpened = builds;
+
+    // Updates while the menu is open leave the items under the pointer alone.
+    state = QStringLiteral("Contacts Only");
+    item.update({ .dot = VLStatusItem::Dot::green });
+    item.setMenuNeedsUpdate();
+    QCOMPARE(builds, whenOpened);
+    QCOMPARE(menu->actions().at(0), shown.data());
+    QCOMPARE(shown->text(), QStringLiteral("Checking…"));
+
+    // Once it closes, it catches up.
+    menu->hide();
+    QTRY_COMPARE(builds, whenOpened + 1);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Contacts Only"));
+
+    // Closed, a change is built at once.
+    state = QStringLiteral("Everyone");
+    item.setMenuNeedsUpdate();
+    QCOMPARE(builds, whenOpened + 2);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Everyone"));
+}
+
+void TestStatusItem::keyEquivalentKeepsItsCase_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("o") << QStringLiteral("o") << QKeySequence(Qt::CTRL | Qt::Key_O);
+    QTest::newRow("O adds Shift") << QStringLiteral("O") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+    QTest::newRow("q") << QStringLiteral("q") << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    QTest::newRow("comma") << QStringLiteral(",") << QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    QTest::newRow("none") << QString() << QKeySequence();
+}
+
+void TestStatusItem::keyEquivalentKeepsItsCase()
+{
+    QFETCH(QString, key);
+    QFETCH(QKeySequence, shortcut);
+    std::unique_ptr<QAction> action(VLStatusItem::item(QStringLiteral("x"), key, std::nullopt, true, [] {}));
+    QCOMPARE(action->shortcut(), shortcut);
+}
+
+void TestStatusItem::keyEquivalentsWorkWhileTheMenuIsOpen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("fired");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << QStringLiteral("send");
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << QStringLiteral("quit");
+    QTest::newRow("Ctrl+Shift+O is another key")
+        << int(Qt::Key_O) << int(Qt::ControlModifier | Qt::ShiftModifier) << QString();
+    QTest::newRow("disabled item") << int(Qt::Key_D) << int(Qt::ControlModifier) << QString();
+}
+
+void TestStatusItem::keyEquivalentsWorkWhileTheMenuIsOpen()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, fired);
+    VLStatusItem item(QStringLiteral("clock"), VLStatusItem::Dot::gray);
+    QStringList ran;
+    item.setMenu([&] {
+        auto *built = new QMenu;
+        built->addAction(VLStatusItem::header(QStringLiteral("State")));
+        built->addAction(VLStatusItem::item(QStringLiteral("Send Files…"), QStringLiteral("o"), std::nullopt, true,
+            [&] { ran << QStringLiteral("send"); }));
+        built->addAction(VLStatusItem::item(
+            QStringLiteral("Off"), QStringLiteral("d"), std::nullopt, false, [&] { ran << QStringLiteral("off"); }));
+        built->addAction(VLStatusItem::item(
+            QStringLiteral("Quit"), QStringLiteral("q"), std::nullopt, true, [&] { ran << QStringLiteral("quit"); }));
+        return built;
+    });
+    QMenu *menu = item.attachedMenu();
+    menu->popup(QPoint(10, 10));
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(ran, fired.isEmpty() ? QStringList {} : QStringList { fired });
+    QCOMPARE(menu->isVisible(), fired.isEmpty());
+    menu->hide();
 }
 
 QTEST_MAIN(TestStatusItem)

@@ -13,6 +13,7 @@ start_virtual_desktop() {
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
         --transparent false --tint 0xdddddd >/dev/null 2>&1 &
+    trayer_pid=$!
     pids+=($!)
     sleep 1
     mkdir -p "$home/run" && chmod 700 "$home/run"

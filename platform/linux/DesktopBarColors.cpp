@@ -1,0 +1,77 @@
+#include "platform/linux/DesktopBarColors.h"
+
+#include "platform/linux/AppearanceSettings.h"
+#include "platform/linux/TrayColorsWatcher.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace {
+
+BarColors *&testing()
+{
+    static BarColors *colors = nullptr;
+    return colors;
+}
+
+} // namespace
+
+BarColors &BarColors::shared()
+{
+    if (testing())
+        return *testing();
+    static DesktopBarColors *colors = [] {
+        auto *made = new DesktopBarColors;
+        // The watch's thread ends with the application, not after it.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made, &DesktopBarColors::stop);
+        return made;
+    }();
+    return *colors;
+}
+
+void BarColors::setForTesting(BarColors *colors)
+{
+    testing() = colors;
+}
+
+DesktopBarColors::DesktopBarColors(std::optional<QByteArray> display)
+{
+    connect(&AppearanceSettings::shared(), &AppearanceSettings::changed, this, &DesktopBarColors::recompute);
+    if (!display && QGuiApplication::platformName() == QLatin1String("xcb"))
+        display = QByteArray();
+    if (display) {
+        m_tray = std::make_unique<TrayColorsWatcher>(*display);
+        connect(m_tray.get(), &TrayColorsWatcher::foregroundChanged, this, &DesktopBarColors::recompute);
+    }
+    m_label = labelFrom(std::nullopt, AppearanceSettings::shared().colorScheme());
+}
+
+DesktopBarColors::~DesktopBarColors() = default;
+
+void DesktopBarColors::stop()
+{
+    m_tray.reset();
+}
+
+std::optional<QColor> DesktopBarColors::labelFrom(std::optional<QColor> trayForeground, std::optional<uint> scheme)
+{
+    // The tray knows its own background best.
+    if (trayForeground)
+        return trayForeground;
+    if (!scheme)
+        return std::nullopt;
+    // The desktops that leave the preference open (GNOME's default mode, Xfce, Cinnamon) draw
+    // dark panels; only an explicit light preference means a light one.
+    return labelOn(*scheme != 2);
+}
+
+void DesktopBarColors::recompute()
+{
+    const std::optional<QColor> next
+        = labelFrom(m_tray ? m_tray->foreground() : std::nullopt, AppearanceSettings::shared().colorScheme());
+    if (next == m_label)
+        return;
+    m_label = next;
+    emit changed();
+}
