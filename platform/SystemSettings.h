@@ -3,7 +3,8 @@
 #include <QUrl>
 
 // System Settings, opened at one pane by its address ("x-apple.systempreferences:<pane>").
-// Called on the main thread; where the desktop has no such pane, nothing opens.
+// Called on the main thread, and never waits for the settings window; where the desktop has no
+// such pane, nothing opens and the system log says which pane it was.
 class SystemSettings
 {
 public:

@@ -67,14 +67,20 @@ void AirDropState::set(Visibility visibility)
             if (accepted) {
                 setNote(successNote(visibility));
             } else {
-                setNote(failureNote(visibility));
-                openFinderAirDrop();
+                const QString failure = failureNote(visibility);
+                setNote(failure);
+                openFinderAirDropAfter(failure);
             }
             refresh();
         });
 }
 
 void AirDropState::openFinderAirDrop()
+{
+    openFinderAirDropAfter(std::nullopt);
+}
+
+void AirDropState::openFinderAirDropAfter(const std::optional<QString> &failure)
 {
     Workspace &workspace = Workspace::shared();
     if (workspace.exists(airDropApp)) {
@@ -88,8 +94,9 @@ void AirDropState::openFinderAirDrop()
     if (AppleScript::shared().run(source) != AppleScript::Outcome::failed)
         return;
     workspace.openPath(finderApp);
-    setNote(L::t(QStringLiteral("В Finder выберите Переход → AirDrop (⇧⌘R)."),
-        QStringLiteral("In Finder choose Go → AirDrop (⇧⌘R).")));
+    const QString hint = L::t(QStringLiteral("В Finder выберите Переход → AirDrop (⇧⌘R)."),
+        QStringLiteral("In Finder choose Go → AirDrop (⇧⌘R)."));
+    setNote(failure ? *failure + QLatin1Char('\n') + hint : hint);
 }
 
 void AirDropState::openSettings(const QString &pane)

@@ -88,6 +88,9 @@ private:
     void refreshThen(std::function<void()> done);
     void publish(const ScanResult &result);
     void setNote(std::optional<QString> note);
+    // Opens AirDrop in Finder after a refused switch: the Finder hint, when one is needed, goes
+    // after the failure text in the note, so that the user still reads that the switch failed.
+    void openFinderAirDropAfter(const std::optional<QString> &failure);
     static void turnWifiOn(AirDropState *state);
 
     Visibility m_visibility = Visibility::contacts;

@@ -67,8 +67,13 @@ void Sender::send(const QList<QUrl> &urls)
     if (items.isEmpty())
         return;
 
-    std::shared_ptr<SharingService> service(
-        SharingService::airDrop().release(), [](SharingService *s) { s->deleteLater(); });
+    // The service may report from inside perform() or from another thread, so it goes through
+    // the event loop when it is let go. The platform may have no service at all: the deleter
+    // is called for a null pointer too.
+    std::shared_ptr<SharingService> service(SharingService::airDrop().release(), [](SharingService *s) {
+        if (s)
+            s->deleteLater();
+    });
     if (!service || !service->canPerform(items)) {
         setMessage(unavailableText());
         return;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -69,7 +70,13 @@ QString run(const QString &path, const QStringList &arguments, std::chrono::mill
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    // The app ignores SIGPIPE, and an ignored signal stays ignored across exec: the tool gets
+    // the default back, so that writing into a closed pipe ends it as it would from a shell.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
@@ -81,7 +88,9 @@ QString run(const QString &path, const QStringList &arguments, std::chrono::mill
         return {};
     }
 
-    // Read to the end of the output first, then wait for the exit.
+    // Read to the end of the output first, then wait for the exit. Only the first keptOutput
+    // bytes are kept; the rest is read and dropped, so that a tool that prints without end
+    // neither grows the app nor blocks on a full pipe before its time-out.
     const Clock::time_point deadline = Clock::now() + timeout;
     QByteArray output;
     bool timedOut = false;
@@ -100,7 +109,8 @@ QString run(const QString &path, const QStringList &arguments, std::chrono::mill
             continue;
         if (n <= 0)
             break;
-        output.append(buffer, n);
+        if (output.size() < keptOutput)
+            output.append(buffer, std::min<qsizetype>(n, keptOutput - output.size()));
     }
     close(fds[0]);
 

@@ -1,35 +1,115 @@
 // System Settings panes on a Linux desktop: each pane the app opens is mapped to the nearest
-// panel of GNOME's or KDE's settings program, whichever is installed; without one nothing opens.
+// panel of a settings program that is installed (found through PATH), preferring the running
+// desktop's own. The program is started detached and never waited for. When no program fits,
+// the system log gets one line naming the pane.
 #include "platform/SystemSettings.h"
 
+#include "platform/SystemLog.h"
+
 #include <QHash>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
 const QString scheme = QStringLiteral("x-apple.systempreferences");
 
-struct Panels {
-    QString gnome;
-    QString kde;
+struct Program {
+    QString desktop; // the XDG_CURRENT_DESKTOP name it belongs to; empty for any desktop
+    QString name;
+    QStringList arguments;
 };
 
-const QHash<QString, Panels> &panels()
+// Candidates for each pane, most fitting first.
+QList<Program> bluetooth()
 {
-    static const QHash<QString, Panels> table = {
-        { QStringLiteral("com.apple.BluetoothSettings"),
-            { QStringLiteral("bluetooth"), QStringLiteral("kcm_bluetooth") } },
-        { QStringLiteral("com.apple.preference.security?Privacy_Bluetooth"),
-            { QStringLiteral("bluetooth"), QStringLiteral("kcm_bluetooth") } },
-        { QStringLiteral("com.apple.Network-Settings.extension"),
-            { QStringLiteral("network"), QStringLiteral("kcm_firewall") } },
-        { QStringLiteral("com.apple.Sharing-Settings.extension"),
-            { QStringLiteral("sharing"), QStringLiteral("kcm_networkmanagement") } },
-        { QStringLiteral("com.apple.Focus-Settings.extension"),
-            { QStringLiteral("notifications"), QStringLiteral("kcm_notifications") } },
+    return {
+        { QStringLiteral("GNOME"), QStringLiteral("gnome-control-center"), { QStringLiteral("bluetooth") } },
+        { QStringLiteral("KDE"), QStringLiteral("systemsettings"), { QStringLiteral("kcm_bluetooth") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell6"), { QStringLiteral("kcm_bluetooth") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell5"), { QStringLiteral("kcm_bluetooth") } },
+        { QString(), QStringLiteral("blueman-manager"), {} },
+        { QStringLiteral("XFCE"), QStringLiteral("xfce4-settings-manager"), {} },
     };
-    return table;
+}
+
+QList<Program> firewall()
+{
+    return {
+        { QStringLiteral("KDE"), QStringLiteral("systemsettings"), { QStringLiteral("kcm_firewall") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell6"), { QStringLiteral("kcm_firewall") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell5"), { QStringLiteral("kcm_firewall") } },
+        { QString(), QStringLiteral("firewall-config"), {} },
+        { QString(), QStringLiteral("gufw"), {} },
+        // GNOME has no firewall panel; its network panel is the nearest.
+        { QStringLiteral("GNOME"), QStringLiteral("gnome-control-center"), { QStringLiteral("network") } },
+        { QStringLiteral("XFCE"), QStringLiteral("xfce4-settings-manager"), {} },
+    };
+}
+
+// Internet Sharing is a Wi-Fi hotspot or a shared connection on Linux.
+QList<Program> sharing()
+{
+    return {
+        { QStringLiteral("GNOME"), QStringLiteral("gnome-control-center"), { QStringLiteral("wifi") } },
+        { QStringLiteral("KDE"), QStringLiteral("systemsettings"), { QStringLiteral("kcm_networkmanagement") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell6"), { QStringLiteral("kcm_networkmanagement") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell5"), { QStringLiteral("kcm_networkmanagement") } },
+        { QString(), QStringLiteral("nm-connection-editor"), {} },
+        { QStringLiteral("XFCE"), QStringLiteral("xfce4-settings-manager"), {} },
+    };
+}
+
+// Focus is the desktop's do-not-disturb, which lives with its notification settings.
+QList<Program> focus()
+{
+    return {
+        { QStringLiteral("GNOME"), QStringLiteral("gnome-control-center"), { QStringLiteral("notifications") } },
+        { QStringLiteral("KDE"), QStringLiteral("systemsettings"), { QStringLiteral("kcm_notifications") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell6"), { QStringLiteral("kcm_notifications") } },
+        { QStringLiteral("KDE"), QStringLiteral("kcmshell5"), { QStringLiteral("kcm_notifications") } },
+        { QStringLiteral("XFCE"), QStringLiteral("xfce4-notifyd-config"), {} },
+        { QStringLiteral("X-Cinnamon"), QStringLiteral("cinnamon-settings"), { QStringLiteral("notifications") } },
+        { QStringLiteral("MATE"), QStringLiteral("mate-notification-properties"), {} },
+        { QStringLiteral("XFCE"), QStringLiteral("xfce4-settings-manager"), {} },
+    };
+}
+
+QList<Program> candidates(const QString &pane)
+{
+    static const QHash<QString, QList<Program> (*)()> table = {
+        { QStringLiteral("com.apple.BluetoothSettings"), bluetooth },
+        // The desktop has no Bluetooth privacy setting of its own: the Bluetooth panel is nearest.
+        { QStringLiteral("com.apple.preference.security?Privacy_Bluetooth"), bluetooth },
+        { QStringLiteral("com.apple.Network-Settings.extension"), firewall },
+        { QStringLiteral("com.apple.Sharing-Settings.extension"), sharing },
+        { QStringLiteral("com.apple.Focus-Settings.extension"), focus },
+    };
+    const auto it = table.constFind(pane);
+    return it == table.constEnd() ? QList<Program> {} : (*it)();
+}
+
+// The running desktop's names ("ubuntu:GNOME" is Ubuntu's GNOME); empty when unknown.
+QStringList currentDesktops()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+// The candidates in the order they are tried: when the desktop is known, programs of other
+// desktops go after the running desktop's and the desktop-neutral ones.
+QList<Program> ordered(QList<Program> programs)
+{
+    const QStringList desktops = currentDesktops();
+    if (desktops.isEmpty())
+        return programs;
+    const auto foreign = [&desktops](const Program &p) {
+        return !p.desktop.isEmpty() && !desktops.contains(p.desktop, Qt::CaseInsensitive);
+    };
+    std::stable_partition(programs.begin(), programs.end(), [&](const Program &p) { return !foreign(p); });
+    return programs;
 }
 
 class DesktopSystemSettings final : public SystemSettings
@@ -40,14 +120,12 @@ public:
         if (address.scheme() != scheme)
             return false;
         const QString pane = address.toString().mid(scheme.size() + 1);
-        const auto it = panels().constFind(pane);
-        if (it == panels().constEnd())
-            return false;
-        if (const QString gnome = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-            !gnome.isEmpty())
-            return QProcess::startDetached(gnome, { it->gnome });
-        if (const QString kde = QStandardPaths::findExecutable(QStringLiteral("systemsettings")); !kde.isEmpty())
-            return QProcess::startDetached(kde, { it->kde });
+        for (const Program &program : ordered(candidates(pane))) {
+            const QString path = QStandardPaths::findExecutable(program.name);
+            if (!path.isEmpty() && QProcess::startDetached(path, program.arguments))
+                return true;
+        }
+        SystemLog::write(QStringLiteral("SystemSettings: no settings program on this desktop opens the pane ") + pane);
         return false;
     }
 };

@@ -32,7 +32,7 @@ private slots:
     void switchSucceeds();
     void switchToTheCurrentValueStillWrites();
     void refusedWriteShowsFailureThenFinder();
-    void refusedWriteOnLinuxEndsWithTheFinderHint();
+    void refusedWriteOnLinuxKeepsTheFailureBeforeTheFinderHint();
     void revertAfterRestartIsAFailure();
     void noteClearedAtOnceAndSetAfterTheWait();
 
@@ -324,15 +324,16 @@ void TestAirDropFixes::refusedWriteShowsFailureThenFinder()
     state.setOnChange([&calls] { ++calls; });
     state.set(Visibility::everyone);
     QVERIFY(waitForRefresh(state, &calls));
-    QCOMPARE(notes.mid(0, 2), (QStringList { failure, finderHint }));
-    QCOMPARE(state.note().value_or(QString()), finderHint);
+    // The failure text shows first; the hint is then added after it, never in its place.
+    QCOMPARE(notes.mid(0, 2), (QStringList { failure, failure + QLatin1Char('\n') + finderHint }));
+    QCOMPARE(state.note().value_or(QString()), failure + QLatin1Char('\n') + finderHint);
     QCOMPARE(m_doubles->script.sources, QStringList { finderScript });
     QCOMPARE(m_doubles->workspace.paths, QStringList { finderApp });
     QCOMPARE(AirDropWorld::visibilityWord(), QVariant(QStringLiteral("Contacts Only")));
     QCOMPARE(spy.count(), 6);
 }
 
-void TestAirDropFixes::refusedWriteOnLinuxEndsWithTheFinderHint()
+void TestAirDropFixes::refusedWriteOnLinuxKeepsTheFailureBeforeTheFinderHint()
 {
     // The platform's own scripting: not available here, so the run reports an error.
     AppleScript::setForTesting(nullptr);
@@ -344,7 +345,9 @@ void TestAirDropFixes::refusedWriteOnLinuxEndsWithTheFinderHint()
     state.setOnChange([&calls] { ++calls; });
     state.set(Visibility::everyone);
     QVERIFY(waitForRefresh(state, &calls));
-    QCOMPARE(state.note().value_or(QString()), QStringLiteral("В Finder выберите Переход → AirDrop (⇧⌘R)."));
+    QCOMPARE(state.note().value_or(QString()),
+        QStringLiteral("macOS не приняла настройку из программы. Откройте окно AirDrop в Finder и выберите «Для "
+                       "всех» внизу окна.\nВ Finder выберите Переход → AirDrop (⇧⌘R)."));
     QCOMPARE(m_doubles->workspace.paths, QStringList { finderApp });
     // The key was never written: it reads as Contacts Only, not known.
     QCOMPARE(state.visibility(), Visibility::contacts);
@@ -362,7 +365,10 @@ void TestAirDropFixes::revertAfterRestartIsAFailure()
     state.set(Visibility::everyone);
     QVERIFY(waitForRefresh(state, &calls));
     QCOMPARE(AirDropWorld::sharingdRestarts(), 1);
-    QCOMPARE(state.note().value_or(QString()), finderHint);
+    QCOMPARE(state.note().value_or(QString()),
+        QStringLiteral("macOS didn't accept the setting. Open AirDrop in Finder and choose “Everyone” at the bottom "
+                       "of the window.\n")
+            + finderHint);
     QCOMPARE(m_doubles->workspace.paths, QStringList { finderApp });
     QCOMPARE(state.visibility(), Visibility::contacts);
 }

@@ -87,6 +87,9 @@ void TestSender::unavailableServiceRecordsNothing()
 {
     TestHome home;
     const QString a = touch(home, QStringLiteral("a"));
+    // A missing service is not handed to the event loop for deletion (Qt warns of a null
+    // receiver when it is).
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     for (const bool available : {false, true}) {
         FakeSharing sharing(available, /*able*/ false);
         Sender sender;

@@ -19,6 +19,7 @@ private slots:
     void cannotStart();
     void timeoutKillsTheGroup_data();
     void timeoutKillsTheGroup();
+    void toolGetsDefaultSigpipe();
 
 private:
     static bool alive(pid_t pid);
@@ -63,6 +64,10 @@ void TestShell::output_data()
     QTest::newRow("nothing printed") << QByteArray("exit 0") << QString();
     QTest::newRow("large output") << QByteArray("head -c 200000 /dev/zero | tr '\\0' x")
                                   << QString(200000, QLatin1Char('x'));
+    // Past the cap the output is still read to the end (the tool is not left blocked on a full
+    // pipe until its time-out) but no longer kept.
+    QTest::newRow("output past the cap") << QByteArray("head -c 5000000 /dev/zero | tr '\\0' x; echo dropped")
+                                         << QString(Shell::keptOutput, QLatin1Char('x'));
 }
 
 void TestShell::output()
@@ -123,6 +128,28 @@ void TestShell::timeoutKillsTheGroup()
     QVERIFY(sleeper > 0);
     // The sleeper is gone (a zombie waiting for its reaper counts as gone).
     QTRY_VERIFY_WITH_TIMEOUT(!alive(sleeper), 2000);
+}
+
+void TestShell::toolGetsDefaultSigpipe()
+{
+    // The app ignores SIGPIPE; the tools it runs must not inherit that.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const QString ignored = Shell::run(
+        script("while read -r name mask; do [ \"$name\" = SigIgn: ] && echo \"$mask\"; done < /proc/$$/status"), {});
+    std::signal(SIGPIPE, previous);
+    bool ok = false;
+    const qulonglong mask = ignored.trimmed().toULongLong(&ok, 16);
+    QVERIFY2(ok, qPrintable(ignored));
+    QVERIFY2(!(mask & (1ULL << (SIGPIPE - 1))), qPrintable(ignored));
+
+    // And the default really ends a writer whose reader has gone: yes stops at once.
+    QElapsedTimer clock;
+    clock.start();
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString out = Shell::run(script("yes | head -c 4; echo; echo done"), {}, std::chrono::milliseconds(5000));
+    std::signal(SIGPIPE, previous);
+    QCOMPARE(out, QStringLiteral("y\ny\n\ndone\n"));
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestShell)
