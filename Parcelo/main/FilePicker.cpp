@@ -11,13 +11,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,7 +38,7 @@ QString &lastFolder()
 FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
     : QDialog(parent)
     , m_model(new QFileSystemModel(this))
-    , m_places(new QListWidget)
+    , m_places(new QTreeWidget)
     , m_list(new QListView)
     , m_up(new QToolButton)
     , m_path(new QLineEdit)
@@ -73,6 +73,12 @@ FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
     top->addWidget(m_path, 1);
 
     m_places->setObjectName(QStringLiteral("picker.places"));
+    // One column as wide as the side bar: a long folder name ends in an ellipsis.
+    m_places->setHeaderHidden(true);
+    m_places->setRootIsDecorated(false);
+    m_places->setColumnCount(1);
+    m_places->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_places->setTextElideMode(Qt::ElideRight);
     const QString home = QDir::homePath();
     addPlace(QFileInfo(home).fileName().isEmpty() ? home : QFileInfo(home).fileName(), home);
     const QList<std::pair<QStandardPaths::StandardLocation, QString>> places {
@@ -86,8 +92,8 @@ FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
             addPlace(label, path);
     }
     addPlace(L::t(QStringLiteral("Компьютер"), QStringLiteral("Computer")), QDir::rootPath());
-    connect(m_places, &QListWidget::itemClicked, this,
-        [this](QListWidgetItem *item) { setFolder(item->data(placePathRole).toString()); });
+    connect(m_places, &QTreeWidget::itemClicked, this,
+        [this](QTreeWidgetItem *item) { setFolder(item->data(0, placePathRole).toString()); });
 
     m_list->setObjectName(QStringLiteral("picker.list"));
     m_list->setModel(m_model);
@@ -150,10 +156,10 @@ QString FilePickerDialog::cancelText()
 
 void FilePickerDialog::addPlace(const QString &label, const QString &path)
 {
-    auto *item = new QListWidgetItem(label, m_places);
-    item->setData(placePathRole, QDir::cleanPath(path));
-    item->setToolTip(QDir::toNativeSeparators(path));
-    item->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    auto *item = new QTreeWidgetItem(m_places, QStringList { label });
+    item->setData(0, placePathRole, QDir::cleanPath(path));
+    item->setToolTip(0, QDir::toNativeSeparators(path));
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
 }
 
 bool FilePickerDialog::setFolder(const QString &path)
@@ -167,9 +173,9 @@ bool FilePickerDialog::setFolder(const QString &path)
     m_model->sort(0, Qt::AscendingOrder);
     m_path->setText(QDir::toNativeSeparators(m_folder));
     m_up->setEnabled(!QDir(m_folder).isRoot());
-    for (int i = 0; i < m_places->count(); ++i) {
-        QListWidgetItem *item = m_places->item(i);
-        item->setSelected(item->data(placePathRole).toString() == m_folder);
+    for (int i = 0; i < m_places->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_places->topLevelItem(i);
+        item->setSelected(item->data(0, placePathRole).toString() == m_folder);
     }
     lastFolder() = m_folder;
     updateConfirm();

@@ -10,7 +10,7 @@
 class QFileSystemModel;
 class QLineEdit;
 class QListView;
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 class QToolButton;
 
@@ -56,7 +56,7 @@ private:
     void addPlace(const QString &label, const QString &path);
 
     QFileSystemModel *m_model;
-    QListWidget *m_places;
+    QTreeWidget *m_places;
     QListView *m_list;
     QToolButton *m_up;
     QLineEdit *m_path;

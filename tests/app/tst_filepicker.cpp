@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ private slots:
     void confirmWaitsForASelection();
     void doubleClickOpensAFolder();
     void typedPathOpensAFolder();
+    void placesOpenTheirFolders();
     void russianConfirmTitle();
 
 private:
@@ -102,11 +104,25 @@ void TestFilePicker::whilePanelOpen(
 bool TestFilePicker::showFolder(FilePickerDialog *panel, const QString &path)
 {
     panel->setFolder(path);
-    // The listing comes from a background thread; wait until every entry is in and sorted.
+    // The listing comes from a background thread and is sorted after it arrives; wait until every
+    // entry is in, folders first, then by name.
+    QFileSystemModel *model = panel->model();
     return QTest::qWaitFor([&] {
         const QModelIndex root = panel->list()->rootIndex();
-        return panel->folder() == QDir::cleanPath(path)
-            && panel->model()->rowCount(root) == int(QDir(path).count()) - 2;
+        const int rows = model->rowCount(root);
+        if (panel->folder() != QDir::cleanPath(path) || rows != int(QDir(path).count()) - 2)
+            return false;
+        for (int i = 1; i < rows; ++i) {
+            const QModelIndex a = model->index(i - 1, 0, root);
+            const QModelIndex b = model->index(i, 0, root);
+            if (model->isDir(a) != model->isDir(b)) {
+                if (!model->isDir(a))
+                    return false;
+            } else if (QString::compare(model->fileName(a), model->fileName(b), Qt::CaseInsensitive) > 0) {
+                return false;
+            }
+        }
+        return true;
     });
 }
 
@@ -251,6 +267,23 @@ void TestFilePicker::typedPathOpensAFolder()
     QVERIFY(panel.isVisible());
 }
 
+void TestFilePicker::placesOpenTheirFolders()
+{
+    FilePickerDialog panel(QStringLiteral("Send"));
+    panel.show();
+    QVERIFY(showFolder(&panel, m_folder));
+    auto *places = panel.findChild<QTreeWidget *>(QStringLiteral("picker.places"));
+    QVERIFY(places);
+    const auto clickPlace = [places](int index) {
+        QTreeWidgetItem *item = places->topLevelItem(index);
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(item).center());
+    };
+    clickPlace(places->topLevelItemCount() - 1); // the whole computer, last
+    QCOMPARE(panel.folder(), QStringLiteral("/"));
+    clickPlace(0); // the home folder, first
+    QCOMPARE(panel.folder(), QDir::cleanPath(QDir::homePath()));
+}
+
 void TestFilePicker::russianConfirmTitle()
 {
     L::setForTesting(true);
@@ -260,6 +293,12 @@ void TestFilePicker::russianConfirmTitle()
         [&](FilePickerDialog *panel) {
             buttonText = panel->confirmButton()->text();
             cancelText = panel->cancelButton()->text();
+            QVERIFY(showFolder(panel, m_folder));
+            click(panel, QStringLiteral("a.txt"));
+            click(panel, QStringLiteral("Photos"), Qt::ControlModifier);
+            const QString dir = qEnvironmentVariable("VL_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/shots");
+            QDir().mkpath(dir);
+            QVERIFY(panel->grab().save(dir + QStringLiteral("/picker-ru.png")));
             panel->reject();
         },
         [] { Sender::shared().pickAndSend(); });

@@ -54,10 +54,10 @@ start_app en Tossline
 xdotool windowsize "$window" 540 640
 xdotool windowmove "$window" 40 60
 sleep 1
-# The button sits in the middle of the send section, about 300 points below the window's top.
+# The button sits in the middle of the send section, about 250 points below the window's top.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 picker=""
-for y in 300 290 310 280 320 270 330; do
+for y in 250 240 260 230 270 280 290; do
     xdotool mousemove $((X + WIDTH / 2)) $((Y + y)) click 1
     for _ in $(seq 20); do
         picker=$(xdotool search --onlyvisible --name '^Choose Files to Send$' 2>/dev/null | head -n 1 || true)
