@@ -4,11 +4,13 @@
 #include "Parcelo/main/MainView.h"
 #include "Parcelo/main/RootView.h"
 #include "Parcelo/main/Sender.h"
+#include "Velmora/ui/Buttons.h"
 #include "support/FakeSharingService.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -32,6 +34,8 @@ private slots:
     void homeFitsTheWidth();
     void russianPictures_data();
     void russianPictures();
+    void borderedButtonsShowTheirEdge_data();
+    void borderedButtonsShowTheirEdge();
 
 private:
     // Puts the state into a header state by name, with the texts of the current language.
@@ -232,6 +236,67 @@ void TestWindowFit::russianPictures()
     root.scroll()->verticalScrollBar()->setValue(root.scroll()->verticalScrollBar()->maximum());
     QTest::qWait(20);
     QVERIFY(root.grab().save(dir + QStringLiteral("/home-ru-460-end-") + theme + QStringLiteral(".png")));
+}
+
+void TestWindowFit::borderedButtonsShowTheirEdge_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("button");
+    for (const QString &theme : { QStringLiteral("light"), QStringLiteral("dark") }) {
+        for (const char *button :
+            { "home.check", "visibility.finder", "visibility.downloads", "diag.row.fix", "history.row.again" })
+            QTest::newRow(qPrintable(theme + QLatin1Char('-') + QLatin1String(button))) << theme << button;
+    }
+}
+
+void TestWindowFit::borderedButtonsShowTheirEdge()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, button);
+    publish(QStringLiteral("contacts-one"));
+    HistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.date = QDateTime(QDate(2026, 3, 4), QTime(18, 30));
+    entry.names = QStringList { QStringLiteral("Slides") };
+    entry.paths = QStringList { QStringLiteral("/nowhere/Slides") };
+    Sender::shared().setHistory({ entry });
+    GlassLook::shared().setTheme(theme);
+    RootView root;
+    root.resize(540, 2000); // everything in view
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTest::qWait(20);
+    QWidget *target = nullptr;
+    for (QWidget *w : root.findChildren<QWidget *>(button)) {
+        if (w->isVisibleTo(&root))
+            target = w;
+    }
+    QVERIFY(target);
+    const QImage picture = root.grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QPoint origin = target->mapTo(&root, QPoint(0, 0));
+    const auto at = [&](int x, int y) { return picture.pixelColor(QPoint(int(x * ratio), int(y * ratio))); };
+    // Across the left edge, halfway down: the card just outside, the button's edge, its face inside.
+    const int y = origin.y() + target->height() / 2;
+    const QColor outside = at(origin.x() - 3, y);
+    const QColor edge = at(origin.x(), y);
+    const QColor face = at(origin.x() + 4, y);
+    const auto apart = [](const QColor &a, const QColor &b) {
+        return std::max(
+            { std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) });
+    };
+    // Either the face or at least its edge stands apart from the card.
+    QVERIFY2(apart(outside, edge) >= 24 || apart(outside, face) >= 12,
+        qPrintable(QStringLiteral("card %1, edge %2, face %3").arg(outside.name(), edge.name(), face.name())));
+    // The kit's secondary style gives them their edge whatever the desktop's own style draws; the
+    // small control size has the smaller label.
+    auto *asButton = qobject_cast<QAbstractButton *>(target);
+    const bool small = button == QLatin1String("diag.row.fix") || button == QLatin1String("history.row.again");
+    if (!small)
+        QCOMPARE(asButton->style(), static_cast<QStyle *>(VLSecondaryButtonStyle::vlSecondary()));
+    QVERIFY(asButton->style() != QApplication::style());
+    QCOMPARE(asButton->font().pixelSize() > 0 ? asButton->font().pixelSize() : qRound(asButton->font().pointSizeF()),
+        small ? 11 : 13);
 }
 
 QTEST_MAIN(TestWindowFit)
