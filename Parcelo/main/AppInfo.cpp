@@ -2,10 +2,30 @@
 
 #include "Velmora/core/Version.h"
 #include "platform/Bundle.h"
+#include "platform/DesktopEntry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPixmap>
+#include <QSaveFile>
+
+namespace {
+
+std::optional<QImage> readIcon(const QString &path, int pixels)
+{
+    QImageReader reader(path);
+    // A drawing is rendered at the size asked for; a bitmap is read as it is and scaled by whoever shows it.
+    if (pixels > 0 && reader.format() == "svg")
+        reader.setScaledSize(QSize(pixels, pixels));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
 
 QString AppInfo::iconPath()
 {
@@ -16,16 +36,50 @@ QString AppInfo::iconPath()
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-std::optional<QImage> AppInfo::icon()
+QString AppInfo::builtInIconPath()
 {
-    const QString path = iconPath();
-    if (path.isEmpty())
-        return std::nullopt;
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
+    return QStringLiteral(":/tossline/icons/tossline.svg");
+}
+
+std::optional<QImage> AppInfo::icon(int side)
+{
+    // A bundle that carries its own icon file shows that file or, when it cannot be read, nothing.
+    const QString bundled = iconPath();
+    if (!bundled.isEmpty())
+        return readIcon(bundled, 0);
+    auto image = readIcon(builtInIconPath(), 2 * side);
+    if (image)
+        image->setDevicePixelRatio(2);
     return image;
+}
+
+QIcon AppInfo::windowIcon()
+{
+    QIcon icon;
+    for (const int side : { 16, 24, 32, 48, 64, 128, 256 }) {
+        if (const auto image = readIcon(builtInIconPath(), side))
+            icon.addPixmap(QPixmap::fromImage(*image));
+    }
+    return icon;
+}
+
+bool AppInfo::installIcon()
+{
+    QFile source(builtInIconPath());
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray drawing = source.readAll();
+    const QString path = DesktopEntry::iconFile();
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == drawing.size() && current.readAll() == drawing)
+        return true;
+    current.close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(drawing);
+    return file.commit();
 }
 
 QString AppInfo::version()

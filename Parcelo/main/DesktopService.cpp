@@ -1,5 +1,6 @@
 #include "Parcelo/main/DesktopService.h"
 
+#include "Parcelo/main/AppInfo.h"
 #include "platform/Bundle.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Home.h"
@@ -29,9 +30,8 @@ QString entry(const QString &program)
                           "Type=Application\n"
                           "Name=Send via Tossline\n"
                           "Name[ru]=Отправить через Тосслайн\n"
-                          "Icon=network-wireless\n"
-                          "Exec=")
-        + DesktopEntry::quotedExec(program)
+                          "Icon=")
+        + DesktopEntry::iconName() + QStringLiteral("\nExec=") + DesktopEntry::quotedExec(program)
         + QStringLiteral(" %F\n"
                          "MimeType=all/all;application/octet-stream;inode/directory;\n"
                          "NoDisplay=true\n"
@@ -40,6 +40,8 @@ QString entry(const QString &program)
 
 bool install()
 {
+    // The entries name the app's icon; the icon theme must hold it.
+    AppInfo::installIcon();
     const QString program = QCoreApplication::applicationFilePath();
     if (program.isEmpty())
         return false;

@@ -44,10 +44,10 @@ DiagnosticsList::DiagnosticsList(AirDropState &state, QWidget *parent)
     okText->setObjectName(QStringLiteral("diag.ok.text"));
     okText->setFont(WindowStyle::font(WindowStyle::Text::callout));
     okText->setInk(WindowStyle::status(WindowStyle::Status::good));
+    okText->setWordWrap(true);
     m_noProblemsText = okText;
-    okLayout->addWidget(m_noProblemsIcon);
-    okLayout->addWidget(m_noProblemsText);
-    okLayout->addStretch();
+    okLayout->addWidget(m_noProblemsIcon, 0, Qt::AlignTop);
+    okLayout->addWidget(m_noProblemsText, 1);
     layout->addWidget(m_noProblems);
 
     auto *rows = new QWidget;
@@ -184,6 +184,7 @@ DiagnosticsRow::DiagnosticsRow(const QString &id, QWidget *parent)
     auto *title = new VLLabel;
     title->setObjectName(QStringLiteral("diag.row.title"));
     title->setFont(WindowStyle::font(13, QFont::Medium));
+    title->setWordWrap(true);
     m_title = title;
     auto *detail = new VLLabel;
     detail->setObjectName(QStringLiteral("diag.row.detail"));
@@ -197,7 +198,7 @@ DiagnosticsRow::DiagnosticsRow(const QString &id, QWidget *parent)
 
     m_fixButton = new QPushButton;
     m_fixButton->setObjectName(QStringLiteral("diag.row.fix"));
-    m_fixButton->setFont(WindowStyle::font(11, QFont::Normal));
+    WindowStyle::bordered(m_fixButton, WindowStyle::ControlSize::small);
     m_fixButton->setVisible(false);
     connect(m_fixButton, &QPushButton::clicked, this, [this] {
         if (m_fix)

@@ -1,15 +1,73 @@
 #pragma once
 
+#include <QDialog>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
-// A modal picker in which files and folders can be chosen together.
+class QFileSystemModel;
+class QLineEdit;
+class QListView;
+class QTreeWidget;
+class QPushButton;
+class QToolButton;
+
+// The open panel of "Send Files…" and "Choose Files…": files and folders side by side, any of
+// them chosen together (Ctrl and Shift extend the selection), and a confirm button that sends
+// whatever is selected, folders included. A double click opens a folder; on a file it confirms.
+class FilePickerDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FilePickerDialog(const QString &confirmTitle, QWidget *parent = nullptr);
+
+    // The folder whose items are listed.
+    QString folder() const { return m_folder; }
+    // Lists another folder; false (and nothing changes) when `path` is not a readable folder.
+    bool setFolder(const QString &path);
+
+    // The selected items, in the order the list shows them.
+    QList<QUrl> chosen() const;
+
+    QListView *list() const { return m_list; }
+    QFileSystemModel *model() const { return m_model; }
+    QPushButton *confirmButton() const { return m_confirm; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QLineEdit *pathField() const { return m_path; }
+
+    // Texts of the panel, in the app's language.
+    static QString titleText();
+    static QString cancelText();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // The listing of the current folder is complete.
+    void folderLoaded(const QString &path);
+
+private:
+    void goUp();
+    void open(const QModelIndex &index);
+    void pathEntered();
+    void updateConfirm();
+    void addPlace(const QString &label, const QString &path);
+
+    QFileSystemModel *m_model;
+    QTreeWidget *m_places;
+    QListView *m_list;
+    QToolButton *m_up;
+    QLineEdit *m_path;
+    QPushButton *m_confirm;
+    QPushButton *m_cancel;
+    QString m_folder;
+};
+
 namespace FilePicker {
 
-// The chosen items, or nothing when the person cancels.
+// Runs the panel modally; the chosen items, or nothing when the person cancels.
 std::optional<QList<QUrl>> pick(const QString &confirmTitle);
 
 } // namespace FilePicker

@@ -15,6 +15,7 @@ GlassSection::GlassSection(const QString &title, QWidget *parent)
     label->setObjectName(QStringLiteral("section.title"));
     label->setFont(WindowStyle::font(12, QFont::DemiBold));
     label->setInk(VLInk(VLInkLevel::secondary));
+    label->setWordWrap(true);
     m_titleLabel = label;
 
     auto *inner = new QWidget;
@@ -28,7 +29,7 @@ GlassSection::GlassSection(const QString &title, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(m_titleLabel, 0, Qt::AlignLeft);
+    layout->addWidget(m_titleLabel);
     layout->addWidget(m_card);
 }
 

@@ -27,6 +27,7 @@ HistoryList::HistoryList(Sender &sender, QWidget *parent)
     empty->setObjectName(QStringLiteral("history.empty"));
     empty->setFont(WindowStyle::font(WindowStyle::Text::caption));
     empty->setInk(VLInk(VLInkLevel::secondary));
+    empty->setWordWrap(true);
     m_empty = empty;
     layout->addWidget(m_empty);
 
@@ -110,7 +111,7 @@ HistoryRow::HistoryRow(int index, QWidget *parent)
 
     m_again = new QPushButton(WindowText::sendAgain());
     m_again->setObjectName(QStringLiteral("history.row.again"));
-    m_again->setFont(WindowStyle::font(11, QFont::Normal));
+    WindowStyle::bordered(m_again, WindowStyle::ControlSize::small);
     connect(m_again, &QPushButton::clicked, this, [this] { emit again(m_paths); });
     layout->addWidget(m_again);
 

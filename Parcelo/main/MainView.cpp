@@ -106,12 +106,16 @@ QWidget *MainView::makeHeader()
     auto *summary = new VLLabel;
     summary->setObjectName(QStringLiteral("home.summary"));
     summary->setFont(WindowStyle::font(20, QFont::DemiBold));
+    // A long summary wraps within the row; it takes the room between the dot and the button, which
+    // keeps to the trailing edge.
+    summary->setWordWrap(true);
+    summary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_summary = summary;
-    row->addWidget(m_summary, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(m_summary, 1, Qt::AlignVCenter);
 
     auto *check = new QPushButton(WindowText::check());
     check->setObjectName(QStringLiteral("home.check"));
+    WindowStyle::bordered(check);
     // The dot and summary change when the refresh publishes; the press does nothing else.
     connect(check, &QPushButton::clicked, this, [this] { m_state.refresh(); });
     row->addWidget(check, 0, Qt::AlignVCenter);
@@ -153,9 +157,11 @@ GlassSection *MainView::makeVisibility()
     row->setContentsMargins(0, 0, 0, 0);
     auto *finder = new QPushButton(WindowText::finderAirDrop());
     finder->setObjectName(QStringLiteral("visibility.finder"));
+    WindowStyle::bordered(finder);
     connect(finder, &QPushButton::clicked, this, [this] { m_state.openFinderAirDrop(); });
     auto *downloads = new QPushButton(WindowText::openDownloads());
     downloads->setObjectName(QStringLiteral("visibility.downloads"));
+    WindowStyle::bordered(downloads);
     connect(downloads, &QPushButton::clicked, this, [] { openDownloads(); });
     row->addWidget(finder);
     row->addWidget(downloads);

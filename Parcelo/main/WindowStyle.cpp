@@ -1,10 +1,68 @@
 #include "Parcelo/main/WindowStyle.h"
 
+#include "Velmora/look/Look.h"
 #include "Velmora/look/Tokens.h"
+#include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/SymbolIcons.h"
+#include "Velmora/ui/SystemColors.h"
 
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The secondary style at the small control size: the same fill and edge around a smaller label.
+class SmallBorderedStyle final : public VLButtonStyle
+{
+public:
+    static SmallBorderedStyle *shared()
+    {
+        static QPointer<SmallBorderedStyle> style;
+        if (!style)
+            style = new SmallBorderedStyle;
+        return style;
+    }
+
+protected:
+    QFont font() const override { return Look::shared().font(11, QFont::Medium); }
+    QSizeF padding() const override
+    {
+        const Look &look = Look::shared();
+        const auto metrics = VLKit::secondaryButton(look.density(), look.radiusScale(), look.contrast(), false);
+        // Two thirds of the regular padding, as a small control is to a regular one.
+        return { metrics.padX * 2 / 3, metrics.padY / 2 };
+    }
+    void paintBackground(QPainter &painter, const QRectF &rect, bool pressed, bool dark) const override
+    {
+        const Look &look = Look::shared();
+        const auto metrics = VLKit::secondaryButton(look.density(), look.radiusScale(), look.contrast(), pressed);
+        const qreal radius = std::min(metrics.radius * 0.8, rect.height() / 2);
+        QColor raised = Look::raisedColor().resolve(dark);
+        raised.setAlphaF(float(metrics.backgroundOpacity));
+        painter.fillPath(VLKit::continuousRect(rect, radius), raised);
+        const auto edge = VLKit::strokeInside(rect, radius, 1);
+        painter.strokePath(VLKit::continuousRect(edge.rect, edge.radius),
+            QPen(VLSystemColor::primary(dark, metrics.borderOpacity), 1));
+    }
+    QColor labelColor(const QWidget *, bool dark) const override { return VLSystemColor::label(dark); }
+    qreal opacity(bool) const override { return 1; }
+};
+
+} // namespace
+
+void WindowStyle::bordered(QAbstractButton *button, ControlSize size)
+{
+    if (size == ControlSize::small)
+        button->setStyle(SmallBorderedStyle::shared());
+    else
+        VLSecondaryButtonStyle::apply(button);
+}
 
 QFont WindowStyle::font(int pixelSize, QFont::Weight weight)
 {

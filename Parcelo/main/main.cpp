@@ -1,4 +1,5 @@
 #include "Parcelo/main/App.h"
+#include "Parcelo/main/AppInfo.h"
 #include "Parcelo/main/RootView.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApps.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tossline"));
     application.setQuitOnLastWindowClosed(false);
+    application.setWindowIcon(AppInfo::windowIcon());
 
     Bundle bundle;
     bundle.identifier = QStringLiteral("app.orlin.parcelo");

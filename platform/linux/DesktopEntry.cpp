@@ -1,5 +1,10 @@
 #include "platform/DesktopEntry.h"
 
+#include "platform/Bundle.h"
+#include "platform/Home.h"
+
+#include <QCoreApplication>
+
 namespace DesktopEntry {
 
 QString quotedExec(const QString &program)
@@ -12,6 +17,20 @@ QString quotedExec(const QString &program)
     }
     quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString iconName()
+{
+    const QString bundle = Bundle::main().identifier;
+    return bundle.isEmpty() ? QCoreApplication::applicationName() : bundle;
+}
+
+QString iconFile()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = Home::environment() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/icons/hicolor/scalable/apps/") + iconName() + QStringLiteral(".svg");
 }
 
 } // namespace DesktopEntry

@@ -51,7 +51,8 @@ bool registerApp()
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name + QStringLiteral("\nExec=")
-        + DesktopEntry::quotedExec(program) + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+        + DesktopEntry::quotedExec(program) + QStringLiteral("\nIcon=") + DesktopEntry::iconName()
+        + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     file.write(text.toUtf8());
     return file.commit();
 }

@@ -1,0 +1,310 @@
+#include "Parcelo/main/FilePicker.h"
+#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/Sender.h"
+#include "support/FakeSharingService.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+// The real open panel behind "Send Files…" and "Choose Files…", run modally as the app runs it,
+// driven with the mouse and keyboard while it waits.
+class TestFilePicker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sendsWhatIsSelected_data();
+    void sendsWhatIsSelected();
+    void cancelSendsNothing();
+    void confirmWaitsForASelection();
+    void doubleClickOpensAFolder();
+    void typedPathOpensAFolder();
+    void placesOpenTheirFolders();
+    void russianConfirmTitle();
+
+private:
+    // Runs `drive` on the panel once it shows, while `run` waits for the modal panel to close.
+    void whilePanelOpen(const std::function<void(FilePickerDialog *)> &drive, const std::function<void()> &run);
+    static bool showFolder(FilePickerDialog *panel, const QString &path);
+    static QModelIndex row(FilePickerDialog *panel, const QString &name);
+    static void click(FilePickerDialog *panel, const QString &name, Qt::KeyboardModifiers modifiers = {});
+    static void doubleClick(FilePickerDialog *panel, const QString &name);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<FakeSharing> m_sharing;
+    QString m_folder;
+};
+
+void TestFilePicker::initTestCase()
+{
+    L::setForTesting(false);
+    m_home = std::make_unique<TestHome>();
+    // A folder of files and folders to choose from; folders are listed first, then files.
+    m_folder = m_home->file(QStringLiteral("pick"));
+    QDir().mkpath(m_folder + QStringLiteral("/Photos"));
+    QDir().mkpath(m_folder + QStringLiteral("/Slides"));
+    for (const char *name : { "a.txt", "b.pdf", "c.png" }) {
+        QFile f(m_folder + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+}
+
+void TestFilePicker::init()
+{
+    m_sharing = std::make_unique<FakeSharing>();
+    Sender::shared().setHistory({});
+    Sender::shared().setPickerForTesting({}); // the real panel
+}
+
+void TestFilePicker::cleanup()
+{
+    m_sharing.reset();
+    L::setForTesting(false);
+}
+
+void TestFilePicker::whilePanelOpen(
+    const std::function<void(FilePickerDialog *)> &drive, const std::function<void()> &run)
+{
+    bool driven = false;
+    QTimer::singleShot(0, this, [&] {
+        FilePickerDialog *panel = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            panel = qobject_cast<FilePickerDialog *>(QApplication::activeModalWidget());
+            return panel && panel->isVisible();
+        });
+        if (!shown)
+            return;
+        driven = true;
+        drive(panel);
+        // A failed step leaves the panel open; close it so the test ends.
+        if (panel->isVisible())
+            panel->reject();
+    });
+    run();
+    QVERIFY(driven);
+}
+
+bool TestFilePicker::showFolder(FilePickerDialog *panel, const QString &path)
+{
+    panel->setFolder(path);
+    // The listing comes from a background thread and is sorted after it arrives; wait until every
+    // entry is in, folders first, then by name.
+    QFileSystemModel *model = panel->model();
+    return QTest::qWaitFor([&] {
+        const QModelIndex root = panel->list()->rootIndex();
+        const int rows = model->rowCount(root);
+        if (panel->folder() != QDir::cleanPath(path) || rows != int(QDir(path).count()) - 2)
+            return false;
+        for (int i = 1; i < rows; ++i) {
+            const QModelIndex a = model->index(i - 1, 0, root);
+            const QModelIndex b = model->index(i, 0, root);
+            if (model->isDir(a) != model->isDir(b)) {
+                if (!model->isDir(a))
+                    return false;
+            } else if (QString::compare(model->fileName(a), model->fileName(b), Qt::CaseInsensitive) > 0) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+QModelIndex TestFilePicker::row(FilePickerDialog *panel, const QString &name)
+{
+    return panel->model()->index(panel->folder() + QLatin1Char('/') + name);
+}
+
+void TestFilePicker::click(FilePickerDialog *panel, const QString &name, Qt::KeyboardModifiers modifiers)
+{
+    QListView *list = panel->list();
+    const QModelIndex index = row(panel, name);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
+}
+
+void TestFilePicker::doubleClick(FilePickerDialog *panel, const QString &name)
+{
+    // A double click as the system delivers it: a click, then the second press.
+    click(panel, name);
+    QListView *list = panel->list();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(panel, name)).center());
+}
+
+void TestFilePicker::sendsWhatIsSelected_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("sent");
+    // Clicks after the first add to the selection with Ctrl; what is sent follows the list order.
+    QTest::newRow("one file") << QStringList { "b.pdf" } << QStringList { "b.pdf" };
+    QTest::newRow("two files") << QStringList { "c.png", "a.txt" } << QStringList { "a.txt", "c.png" };
+    QTest::newRow("a folder") << QStringList { "Slides" } << QStringList { "Slides" };
+    QTest::newRow("files and folders") << QStringList { "b.pdf", "Photos", "a.txt" }
+                                       << QStringList { "Photos", "a.txt", "b.pdf" };
+}
+
+void TestFilePicker::sendsWhatIsSelected()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, sent);
+    QString buttonText;
+    whilePanelOpen(
+        [&](FilePickerDialog *panel) {
+            QVERIFY(showFolder(panel, m_folder));
+            for (int i = 0; i < clicks.size(); ++i)
+                click(panel, clicks.at(i), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+            QVERIFY(panel->confirmButton()->isEnabled());
+            buttonText = panel->confirmButton()->text();
+            QTest::mouseClick(panel->confirmButton(), Qt::LeftButton);
+        },
+        [] { Sender::shared().pickAndSend(); });
+
+    QCOMPARE(buttonText, QStringLiteral("Send"));
+    QCOMPARE(m_sharing->made.size(), 1);
+    QList<QUrl> expected;
+    for (const QString &name : std::as_const(sent))
+        expected << QUrl::fromLocalFile(m_folder + QLatin1Char('/') + name);
+    QCOMPARE(m_sharing->made.first()->performed, expected);
+    QCOMPARE(Sender::shared().history().size(), 1);
+    QCOMPARE(Sender::shared().history().first().names, sent);
+}
+
+void TestFilePicker::cancelSendsNothing()
+{
+    whilePanelOpen(
+        [&](FilePickerDialog *panel) {
+            QVERIFY(showFolder(panel, m_folder));
+            click(panel, QStringLiteral("a.txt"));
+            QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+        },
+        [] { Sender::shared().pickAndSend(); });
+    QVERIFY(m_sharing->made.isEmpty());
+    QVERIFY(Sender::shared().history().isEmpty());
+
+    // Escape cancels too.
+    whilePanelOpen(
+        [&](FilePickerDialog *panel) {
+            QVERIFY(showFolder(panel, m_folder));
+            click(panel, QStringLiteral("a.txt"));
+            QTest::keyClick(panel->list(), Qt::Key_Escape);
+        },
+        [] { Sender::shared().pickAndSend(); });
+    QVERIFY(m_sharing->made.isEmpty());
+}
+
+void TestFilePicker::confirmWaitsForASelection()
+{
+    FilePickerDialog panel(QStringLiteral("Send"));
+    panel.show();
+    QVERIFY(showFolder(&panel, m_folder));
+    QVERIFY(!panel.confirmButton()->isEnabled());
+    click(&panel, QStringLiteral("a.txt"));
+    QVERIFY(panel.confirmButton()->isEnabled());
+    // Ctrl-clicking the only selected item again leaves nothing to send.
+    click(&panel, QStringLiteral("a.txt"), Qt::ControlModifier);
+    QVERIFY(!panel.confirmButton()->isEnabled());
+    // A selection made in one folder does not travel into another.
+    click(&panel, QStringLiteral("b.pdf"));
+    QVERIFY(showFolder(&panel, m_folder + QStringLiteral("/Photos")));
+    QVERIFY(panel.chosen().isEmpty());
+    QVERIFY(!panel.confirmButton()->isEnabled());
+}
+
+void TestFilePicker::doubleClickOpensAFolder()
+{
+    const QString inner = m_folder + QStringLiteral("/Slides/deck.key");
+    QFile f(inner);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    whilePanelOpen(
+        [&](FilePickerDialog *panel) {
+            QVERIFY(showFolder(panel, m_folder));
+            doubleClick(panel, QStringLiteral("Slides"));
+            QTRY_COMPARE(panel->folder(), m_folder + QStringLiteral("/Slides"));
+            QVERIFY(panel->isVisible()); // opening a folder sends nothing
+            QVERIFY(showFolder(panel, panel->folder()));
+            // A double click on a file sends it.
+            doubleClick(panel, QStringLiteral("deck.key"));
+        },
+        [] { Sender::shared().pickAndSend(); });
+    QFile::remove(inner);
+    QCOMPARE(m_sharing->made.size(), 1);
+    QCOMPARE(m_sharing->made.first()->performed, QList<QUrl> { QUrl::fromLocalFile(inner) });
+}
+
+void TestFilePicker::typedPathOpensAFolder()
+{
+    FilePickerDialog panel(QStringLiteral("Send"));
+    panel.show();
+    QVERIFY(showFolder(&panel, m_folder));
+    click(&panel, QStringLiteral("a.txt"));
+    QSignalSpy accepted(&panel, &QDialog::accepted);
+    // Return in the path field opens the folder typed there and never sends the selection.
+    panel.pathField()->setText(QStringLiteral("Photos"));
+    QTest::keyClick(panel.pathField(), Qt::Key_Return);
+    QCOMPARE(panel.folder(), m_folder + QStringLiteral("/Photos"));
+    panel.pathField()->setText(QStringLiteral("/no/such/folder"));
+    QTest::keyClick(panel.pathField(), Qt::Key_Return);
+    QCOMPARE(panel.folder(), m_folder + QStringLiteral("/Photos"));
+    QCOMPARE(panel.pathField()->text(), m_folder + QStringLiteral("/Photos"));
+    QVERIFY(accepted.isEmpty());
+    QVERIFY(panel.isVisible());
+}
+
+void TestFilePicker::placesOpenTheirFolders()
+{
+    FilePickerDialog panel(QStringLiteral("Send"));
+    panel.show();
+    QVERIFY(showFolder(&panel, m_folder));
+    auto *places = panel.findChild<QTreeWidget *>(QStringLiteral("picker.places"));
+    QVERIFY(places);
+    const auto clickPlace = [places](int index) {
+        QTreeWidgetItem *item = places->topLevelItem(index);
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(item).center());
+    };
+    clickPlace(places->topLevelItemCount() - 1); // the whole computer, last
+    QCOMPARE(panel.folder(), QStringLiteral("/"));
+    clickPlace(0); // the home folder, first
+    QCOMPARE(panel.folder(), QDir::cleanPath(QDir::homePath()));
+}
+
+void TestFilePicker::russianConfirmTitle()
+{
+    L::setForTesting(true);
+    QString buttonText;
+    QString cancelText;
+    whilePanelOpen(
+        [&](FilePickerDialog *panel) {
+            buttonText = panel->confirmButton()->text();
+            cancelText = panel->cancelButton()->text();
+            QVERIFY(showFolder(panel, m_folder));
+            click(panel, QStringLiteral("a.txt"));
+            click(panel, QStringLiteral("Photos"), Qt::ControlModifier);
+            const QString dir = qEnvironmentVariable("VL_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/shots");
+            QDir().mkpath(dir);
+            QVERIFY(panel->grab().save(dir + QStringLiteral("/picker-ru.png")));
+            panel->reject();
+        },
+        [] { Sender::shared().pickAndSend(); });
+    QCOMPARE(buttonText, QStringLiteral("Отправить"));
+    QCOMPARE(cancelText, QStringLiteral("Отменить"));
+}
+
+QTEST_MAIN(TestFilePicker)
+#include "tst_filepicker.moc"
