@@ -50,6 +50,7 @@ public:
 
 private:
     void sendFiles(const QStringList &paths);
+    void sendAndEnd(const QStringList &paths);
 
     std::function<QWidget *()> m_content;
     std::unique_ptr<VLStatusItem> m_bar;
@@ -60,4 +61,5 @@ private:
     std::function<void(int)> m_exit;
     std::function<bool()> m_trayAvailable;
     bool m_launched = false;
+    bool m_ended = false;
 };
