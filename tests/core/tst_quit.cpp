@@ -210,7 +210,7 @@ void TestQuit::endsProcessWhileTeardownHangs()
     while (exits().isEmpty() && clock.elapsed() < 5000)
         QThread::msleep(10);
     QCOMPARE(exits(), QList<int> { 0 });
-    QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() < 2600, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestQuit)

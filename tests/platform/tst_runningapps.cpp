@@ -378,14 +378,16 @@ void TestRunningApps::floodOfConnections()
         QVERIFY(fd >= 0);
         flood << fd;
     }
-    QTest::qWait(300);
-    int open = 0;
-    for (const int fd : std::as_const(flood)) {
-        char byte;
-        if (::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN)
-            ++open;
-    }
-    QVERIFY2(open <= LocalRunningApps::maxConnections, qPrintable(QString::number(open)));
+    const auto stillOpen = [&flood] {
+        int open = 0;
+        for (const int fd : std::as_const(flood)) {
+            char byte;
+            if (::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN)
+                ++open;
+        }
+        return open;
+    };
+    QTRY_VERIFY2(stillOpen() <= LocalRunningApps::maxConnections, qPrintable(QString::number(stillOpen())));
 
     // A later copy still finds the running one.
     const QList<RunningApp> found = laterCopyFinds(bundle);
