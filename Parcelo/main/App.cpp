@@ -91,8 +91,9 @@ void App::applicationDidFinishLaunching()
     if (!handedOver.isEmpty()
         && !VLSingleInstance::allowsCopies(m_arguments, QProcessEnvironment::systemEnvironment())) {
         if (const auto other = VLSingleInstance::other(Bundle::main().identifier, QCoreApplication::applicationPid())) {
-            RunningApps::shared().activate(*other);
-            delivered = RunningApps::shared().open(*other, handedOver);
+            // A copy that does not even come forward would not take the files either: no second
+            // wait for it.
+            delivered = RunningApps::shared().activate(*other) && RunningApps::shared().open(*other, handedOver);
         }
     }
 

@@ -27,6 +27,7 @@ class FakeRunningApps final : public RunningApps
 {
 public:
     QList<RunningApp> apps;
+    bool comesForward = true;
     bool takesFiles = true;
     QStringList asked;
 
@@ -42,7 +43,7 @@ public:
     bool activate(const RunningApp &app) override
     {
         asked << QStringLiteral("activate %1").arg(app.pid);
-        return true;
+        return comesForward;
     }
     bool open(const RunningApp &app, const QStringList &files) override
     {
@@ -108,6 +109,7 @@ void TestHandOver::init()
     m_apps.apps.clear();
     m_apps.asked.clear();
     m_apps.takesFiles = true;
+    m_apps.comesForward = true;
     RunningApps::setForTesting(&m_apps);
     Sender::shared().setHistory({});
 }
@@ -125,19 +127,22 @@ void TestHandOver::cleanup()
 void TestHandOver::handOver_data()
 {
     QTest::addColumn<bool>("otherAnswers");
+    QTest::addColumn<bool>("comesForward");
     QTest::addColumn<bool>("takesFiles");
     QTest::addColumn<bool>("lockHeld");
     QTest::addColumn<QString>("road"); // "handed", "sent here, then ends", "runs"
 
-    QTest::newRow("the running copy takes them") << true << true << true << "handed";
-    QTest::newRow("the running copy does not take them") << true << false << true << "sent here, then ends";
-    QTest::newRow("the running copy does not answer") << false << false << true << "sent here, then ends";
-    QTest::newRow("no other copy") << false << false << false << "runs";
+    QTest::newRow("the running copy takes them") << true << true << true << true << "handed";
+    QTest::newRow("the running copy does not take them") << true << true << false << true << "sent here, then ends";
+    QTest::newRow("the running copy does not come forward") << true << false << true << true << "sent here, then ends";
+    QTest::newRow("the running copy does not answer") << false << false << false << true << "sent here, then ends";
+    QTest::newRow("no other copy") << false << false << false << false << "runs";
 }
 
 void TestHandOver::handOver()
 {
     QFETCH(bool, otherAnswers);
+    QFETCH(bool, comesForward);
     QFETCH(bool, takesFiles);
     QFETCH(bool, lockHeld);
     QFETCH(QString, road);
@@ -149,6 +154,7 @@ void TestHandOver::handOver()
     }
     if (otherAnswers)
         m_apps.apps = { { 4242, bundleID } };
+    m_apps.comesForward = comesForward;
     m_apps.takesFiles = takesFiles;
     std::optional<ForeignLock> lock;
     if (lockHeld)
@@ -163,9 +169,11 @@ void TestHandOver::handOver()
     app.applicationDidFinishLaunching();
 
     // The running copy comes forward first, then is handed the files.
-    const QStringList expected = otherAnswers
-        ? QStringList { QStringLiteral("activate 4242"), QStringLiteral("open 4242: ") + files.join(QLatin1Char(',')) }
-        : QStringList {};
+    QStringList expected;
+    if (otherAnswers)
+        expected << QStringLiteral("activate 4242");
+    if (comesForward)
+        expected << QStringLiteral("open 4242: ") + files.join(QLatin1Char(','));
     QCOMPARE(m_apps.asked, expected);
 
     if (road == QLatin1String("handed")) {
