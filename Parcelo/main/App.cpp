@@ -153,7 +153,7 @@ void App::applicationDidFinishLaunching()
     connect(m_timer.get(), &QTimer::timeout, this, [] { AirDropState::shared().tick(); });
     m_timer->start();
 
-    if (!handedOver.isEmpty())
+    if (!handedOver.isEmpty() && !delivered)
         sendFiles(handedOver);
 
     // 16. Shown unless started hidden; without a tray the window is the only way in.

@@ -29,6 +29,7 @@ public:
     QList<RunningApp> apps;
     bool comesForward = true;
     bool takesFiles = true;
+    bool endsAfterTaking = false;
     QStringList asked;
 
     QList<RunningApp> withBundle(const QString &bundle) override
@@ -48,6 +49,8 @@ public:
     bool open(const RunningApp &app, const QStringList &files) override
     {
         asked << QStringLiteral("open %1: ").arg(app.pid) + files.join(QLatin1Char(','));
+        if (endsAfterTaking)
+            apps.clear();
         return takesFiles;
     }
     bool announce(const QString &) override { return true; }
@@ -110,6 +113,7 @@ void TestHandOver::init()
     m_apps.asked.clear();
     m_apps.takesFiles = true;
     m_apps.comesForward = true;
+    m_apps.endsAfterTaking = false;
     RunningApps::setForTesting(&m_apps);
     Sender::shared().setHistory({});
 }
@@ -130,13 +134,15 @@ void TestHandOver::handOver_data()
     QTest::addColumn<bool>("comesForward");
     QTest::addColumn<bool>("takesFiles");
     QTest::addColumn<bool>("lockHeld");
-    QTest::addColumn<QString>("road"); // "handed", "sent here, then ends", "runs"
+    QTest::addColumn<QString>("road"); // "handed", "sent here, then ends", "runs", "handed, then runs"
 
     QTest::newRow("the running copy takes them") << true << true << true << true << "handed";
     QTest::newRow("the running copy does not take them") << true << true << false << true << "sent here, then ends";
     QTest::newRow("the running copy does not come forward") << true << false << true << true << "sent here, then ends";
     QTest::newRow("the running copy does not answer") << false << false << false << true << "sent here, then ends";
     QTest::newRow("no other copy") << false << false << false << false << "runs";
+    // The running copy took the files and ended at once: this copy runs, and sends them no more.
+    QTest::newRow("the running copy takes them and ends") << true << true << true << false << "handed, then runs";
 }
 
 void TestHandOver::handOver()
@@ -156,6 +162,7 @@ void TestHandOver::handOver()
         m_apps.apps = { { 4242, bundleID } };
     m_apps.comesForward = comesForward;
     m_apps.takesFiles = takesFiles;
+    m_apps.endsAfterTaking = road == QLatin1String("handed, then runs");
     std::optional<ForeignLock> lock;
     if (lockHeld)
         lock.emplace(VLSingleInstance::lockURL(QStringLiteral("airdrop")));
@@ -181,6 +188,13 @@ void TestHandOver::handOver()
         QVERIFY(sharing.made.isEmpty());
         QVERIFY(Sender::shared().history().isEmpty());
         QVERIFY(!app.bar());
+        return;
+    }
+
+    if (road == QLatin1String("handed, then runs")) {
+        QVERIFY(exits.isEmpty());
+        QVERIFY(app.bar());
+        QVERIFY(sharing.made.isEmpty());
         return;
     }
 
