@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -66,22 +67,51 @@ void App::sendFiles(const QStringList &paths)
     m_services.sendFiles(&pasteboard, {}, &error);
 }
 
+void App::sendAndEnd(const QStringList &paths)
+{
+    // Not the running copy: no status item and no window, only the send, and the end once the
+    // system has reported on it.
+    auto endWhenDone = [this] {
+        if (m_ended || Sender::shared().sending())
+            return;
+        m_ended = true;
+        m_exit(0);
+    };
+    connect(&Sender::shared(), &Sender::changed, this, endWhenDone);
+    sendFiles(paths);
+    endWhenDone();
+}
+
 void App::applicationDidFinishLaunching()
 {
     if (m_launched)
         return;
     m_launched = true;
 
-    // Files handed over while another copy runs go to that copy, which then comes forward.
+    // Files handed over while another copy runs: that copy comes forward first and then takes
+    // them, so the window that sends them opens above its own.
     const QStringList handedOver = filesIn(m_arguments);
-    if (!handedOver.isEmpty()) {
-        if (const auto other = VLSingleInstance::other(Bundle::main().identifier, QCoreApplication::applicationPid()))
-            RunningApps::shared().open(*other, handedOver);
+    bool delivered = false;
+    if (!handedOver.isEmpty()
+        && !VLSingleInstance::allowsCopies(m_arguments, QProcessEnvironment::systemEnvironment())) {
+        if (const auto other = VLSingleInstance::other(Bundle::main().identifier, QCoreApplication::applicationPid())) {
+            // A copy that does not even come forward would not take the files either: no second
+            // wait for it.
+            delivered = RunningApps::shared().activate(*other) && RunningApps::shared().open(*other, handedOver);
+        }
     }
 
-    // 1. One running copy: a second one brings the first forward and ends here.
-    if (!VLSingleInstance::enforce(QStringLiteral("airdrop"), true, m_exit))
+    // 1. One running copy: a second one brings the first forward and ends here. A second copy
+    // whose files the first did not take (it did not answer) sends them itself, then ends.
+    std::optional<int> refused;
+    if (!VLSingleInstance::enforce(
+            QStringLiteral("airdrop"), handedOver.isEmpty(), [&refused](int status) { refused = status; })) {
+        if (handedOver.isEmpty() || delivered)
+            m_exit(refused.value_or(0));
+        else
+            sendAndEnd(handedOver);
         return;
+    }
 
     // 2–4. The suite's look for this app, then the glass styling's keys and language.
     Look::shared().configure(QStringLiteral("airdrop"));
@@ -127,7 +157,7 @@ void App::applicationDidFinishLaunching()
     connect(m_timer.get(), &QTimer::timeout, this, [] { AirDropState::shared().tick(); });
     m_timer->start();
 
-    if (!handedOver.isEmpty())
+    if (!handedOver.isEmpty() && !delivered)
         sendFiles(handedOver);
 
     // Closing the window without a tray quits.

@@ -62,6 +62,7 @@ protected:
 private:
     void sendFiles(const QStringList &paths);
     void waitForTray();
+    void sendAndEnd(const QStringList &paths);
 
     std::function<QWidget *()> m_content;
     std::unique_ptr<VLStatusItem> m_bar;
@@ -76,4 +77,5 @@ private:
     int m_trayWaitMs = 10000;
     int m_trayPollMs = 250;
     bool m_launched = false;
+    bool m_ended = false;
 };

@@ -30,6 +30,8 @@ public:
 
     const QList<HistoryEntry> &history() const { return m_history; }
     std::optional<QString> message() const { return m_message; }
+    // Whether a send still waits for the system's report.
+    bool sending() const { return !m_pending.isEmpty(); }
 
     void send(const QList<QUrl> &urls);
     void pickAndSend();

@@ -6,14 +6,19 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
-#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
 bool quitting = false;
+
+// Each quit arms its own watchdog; a reset for tests disarms the ones already running.
+std::atomic<int> generation { 0 };
 
 std::function<void(int)> &exitFunction()
 {
@@ -27,8 +32,14 @@ void endProcess()
         exitFunction()(0);
         return;
     }
-    // The application object may still be alive on main's stack: skip static destructors.
-    std::fflush(nullptr);
+    // The application object may still be alive on main's stack: skip static destructors. The
+    // main thread may be stuck holding a stream, so a stream is flushed only when it is free.
+    for (FILE *stream : { stdout, stderr }) {
+        if (::ftrylockfile(stream) == 0) {
+            ::fflush_unlocked(stream);
+            ::funlockfile(stream);
+        }
+    }
     std::_Exit(0);
 }
 
@@ -63,12 +74,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-QPointer<QTimer> &forcedExit()
-{
-    static QPointer<QTimer> timer;
-    return timer;
-}
 
 QPointer<Monitor> &monitor()
 {
@@ -151,13 +156,15 @@ void quit()
     if (quitting)
         return;
     quitting = true;
+    // Ends the process 2.0 s from now even when the application does not quit, or quits and then
+    // hangs in its teardown once the event loop has gone: a thread of its own, not a timer.
+    const int armed = ++generation;
+    std::thread([armed] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        if (generation.load() == armed)
+            endProcess();
+    }).detach();
     QCoreApplication::quit();
-    // Ends the process even when the application does not quit (something postponed it).
-    auto *timer = new QTimer(&Target::shared());
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, endProcess);
-    timer->start(2000);
-    forcedExit() = timer;
 }
 
 void setExitForTesting(std::function<void(int)> exit)
@@ -168,7 +175,7 @@ void setExitForTesting(std::function<void(int)> exit)
 void resetForTesting()
 {
     quitting = false;
-    delete forcedExit().data();
+    ++generation;
     delete monitor().data();
     monitor() = nullptr;
 }

@@ -47,10 +47,12 @@ void installShortcut();
 // A menu action with this title and the quit key that quits when triggered.
 QAction *menuItem(const QString &title, QObject *parent = nullptr);
 
-// Quits once: asks the application to quit and ends the process 2.0 s later.
+// Quits once: asks the application to quit and ends the process 2.0 s later, from a watchdog
+// thread, whatever the main thread is doing by then.
 void quit();
 
-// Tests: how the process ends after quit, and back to running with no shortcut.
+// Tests: how the process ends after quit (called on the watchdog's thread), and back to running
+// with no shortcut and no armed watchdog.
 void setExitForTesting(std::function<void(int)> exit); // empty: end the process
 void resetForTesting();
 

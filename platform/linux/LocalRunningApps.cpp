@@ -4,40 +4,118 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int timeoutMs = 1500;
-
-std::optional<QJsonObject> readLine(QLocalSocket &socket)
+// A folder the user alone can enter: a real folder (not a link), owned by this account, with no
+// rights for group or others. Anything else may be someone else's trap.
+bool isPrivateFolder(const QString &path)
 {
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return std::nullopt;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(socket.readLine().trimmed());
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
-bool sameUser(const QLocalSocket *socket)
-{
-    ucred cred{};
-    socklen_t len = sizeof(cred);
-    if (getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    struct stat st {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    return cred.uid == getuid();
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
+
+// Makes the missing folders of `path` with mode 0700; existing ones are left as they are.
+void makeFolders(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString done;
+    for (const QString &part : parts) {
+        done += QLatin1Char('/') + part;
+        ::mkdir(QFile::encodeName(done).constData(), 0700);
+    }
+}
+
+// The session's runtime folder, else a folder under the account's home (not HOME: a copy
+// started with another HOME is still this account's copy).
+QString placeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(QLatin1Char('/')) && isPrivateFolder(runtime))
+        return runtime;
+    const QString own = Home::account() + QStringLiteral("/.cache/velmora/run");
+    makeFolders(own);
+    return isPrivateFolder(own) ? own : QString();
+}
+
+QString placeStem(const QString &bundleID)
+{
+    const QString folder = placeFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray key = (QString::number(::getuid()) + QLatin1Char('\n') + bundleID).toUtf8();
+    const QString digest
+        = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
+    return folder + QStringLiteral("/velmora-") + digest;
+}
+
+bool fillAddress(const QString &path, sockaddr_un &address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+bool peerIsThisUser(int fd)
+{
+    ucred cred {};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::getuid();
+}
+
+// Waits for `events` on `fd` until the deadline; false when it passed first.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return false;
+        pollfd p { fd, events, 0 };
+        const int n = ::poll(&p, 1, int(left));
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 } // namespace
 
@@ -45,120 +123,263 @@ LocalRunningApps::LocalRunningApps() = default;
 
 LocalRunningApps::~LocalRunningApps()
 {
-    if (m_server)
-        m_server->close();
+    closePlace();
 }
 
 QString LocalRunningApps::socketPath(const QString &bundleID)
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
-    // One meeting point per user, home folder and app; short enough for a socket address.
-    const QByteArray key = (QString::number(getuid()) + QLatin1Char('\n') + Home::environment() + QLatin1Char('\n') + bundleID).toUtf8();
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
-    return folder + QStringLiteral("/velmora-") + digest + QStringLiteral(".sock");
+    const QString stem = placeStem(bundleID);
+    return stem.isEmpty() ? QString() : stem + QStringLiteral(".sock");
+}
+
+QString LocalRunningApps::lockPath(const QString &bundleID)
+{
+    const QString stem = placeStem(bundleID);
+    return stem.isEmpty() ? QString() : stem + QStringLiteral(".lock");
 }
 
 std::optional<QJsonObject> LocalRunningApps::ask(const QString &bundleID, const QJsonObject &request) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath(bundleID));
-    if (!socket.waitForConnected(timeoutMs))
+    // One deadline for the whole exchange: a peer that answers slowly, byte by byte, or not at
+    // all costs the asker no more than this.
+    const QDeadlineTimer deadline(exchangeMs);
+    sockaddr_un address {};
+    if (!fillAddress(socketPath(bundleID), address))
         return std::nullopt;
-    socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
+    Fd socket { ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) };
+    if (socket.fd < 0)
         return std::nullopt;
-    return readLine(socket);
+    while (::connect(socket.fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A full backlog: the owner is busy accepting; try again while time is left.
+        if (errno != EAGAIN || deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(10);
+    }
+    // Only a copy of this very user may learn what is asked, or answer.
+    if (!peerIsThisUser(socket.fd))
+        return std::nullopt;
+
+    const QByteArray out = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
+    qsizetype sent = 0;
+    while (sent < out.size()) {
+        const ssize_t n = ::send(socket.fd, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(socket.fd, POLLOUT, deadline))
+            continue;
+        return std::nullopt;
+    }
+
+    QByteArray in;
+    char buffer[4096];
+    while (!in.contains('\n')) {
+        if (in.size() > maxLine || !waitFor(socket.fd, POLLIN, deadline))
+            return std::nullopt;
+        const ssize_t n = ::recv(socket.fd, buffer, sizeof(buffer), 0);
+        if (n > 0)
+            in.append(buffer, n);
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return std::nullopt;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(in.left(in.indexOf('\n')).trimmed());
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
 }
 
 QList<RunningApp> LocalRunningApps::withBundle(const QString &bundleID)
 {
     if (bundleID.isEmpty())
         return {};
-    if (m_server && bundleID == m_bundleID)
-        return {RunningApp{QCoreApplication::applicationPid(), bundleID}};
-    const auto reply = ask(bundleID, QJsonObject{{QStringLiteral("type"), QStringLiteral("hello")}});
+    if (m_listenFd >= 0 && bundleID == m_bundleID)
+        return { RunningApp { QCoreApplication::applicationPid(), bundleID } };
+    const auto reply = ask(bundleID, QJsonObject { { QStringLiteral("type"), QStringLiteral("hello") } });
     if (!reply || reply->value(QStringLiteral("bundle")).toString() != bundleID)
         return {};
     const qint64 pid = reply->value(QStringLiteral("pid")).toInteger();
     if (pid <= 0)
         return {};
-    return {RunningApp{pid, bundleID}};
+    return { RunningApp { pid, bundleID } };
 }
 
 bool LocalRunningApps::activate(const RunningApp &app)
 {
-    if (m_server && app.pid == QCoreApplication::applicationPid()) {
+    if (m_listenFd >= 0 && app.pid == QCoreApplication::applicationPid()) {
         emit activateRequested();
         return true;
     }
-    const auto reply = ask(app.bundleID, QJsonObject{{QStringLiteral("type"), QStringLiteral("activate")}});
+    const auto reply = ask(app.bundleID, QJsonObject { { QStringLiteral("type"), QStringLiteral("activate") } });
     return reply && reply->value(QStringLiteral("ok")).toBool();
 }
 
 bool LocalRunningApps::open(const RunningApp &app, const QStringList &files)
 {
-    const QJsonObject request{{QStringLiteral("type"), QStringLiteral("open")},
-                              {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+    const QJsonObject request { { QStringLiteral("type"), QStringLiteral("open") },
+        { QStringLiteral("files"), QJsonArray::fromStringList(files) } };
     const auto reply = ask(app.bundleID, request);
     return reply && reply->value(QStringLiteral("ok")).toBool();
 }
 
 bool LocalRunningApps::announce(const QString &bundleID)
 {
-    if (m_server)
+    if (m_listenFd >= 0)
         return m_bundleID == bundleID;
-    // A copy already answering there keeps the place. Otherwise a socket file left by a copy
-    // that ended without cleaning up is taken over.
-    if (ask(bundleID, QJsonObject{{QStringLiteral("type"), QStringLiteral("hello")}}))
-        return false;
     const QString path = socketPath(bundleID);
-    QLocalServer::removeServer(path);
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        delete server;
+    sockaddr_un address {};
+    if (!fillAddress(path, address))
+        return true; // no private place: this copy runs, unfindable, guarded by its lock file alone
+
+    m_lockFd = ::open(QFile::encodeName(lockPath(bundleID)).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (m_lockFd < 0)
+        return false;
+    int locked;
+    do {
+        locked = ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        // Another copy holds the place (or is taking it right now).
+        closePlace();
         return false;
     }
-    m_server = server;
+
+    // The place is ours: a socket file still there was left by a copy that ended.
+    ::unlink(address.sun_path);
+    m_path = path;
+    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
+        || ::chmod(address.sun_path, 0600) != 0 || ::listen(m_listenFd, 64) != 0) {
+        closePlace();
+        return false;
+    }
     m_bundleID = bundleID;
-    connect(server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection())
-            serve(socket);
-    });
+    m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &LocalRunningApps::acceptAll);
     return true;
 }
 
-void LocalRunningApps::serve(QLocalSocket *socket)
+void LocalRunningApps::closePlace()
 {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!sameUser(socket)) {
-        socket->abort();
+    for (const QPointer<QLocalSocket> &socket : std::as_const(m_connections))
+        delete socket.data();
+    m_connections.clear();
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+    }
+    if (!m_path.isEmpty())
+        ::unlink(QFile::encodeName(m_path).constData()); // still ours: the lock is held
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    m_path.clear();
+    m_bundleID.clear();
+}
+
+void LocalRunningApps::dropOldest()
+{
+    if (m_connections.isEmpty())
+        return;
+    const QPointer<QLocalSocket> oldest = m_connections.takeFirst();
+    if (oldest) {
+        oldest->abort(); // gives its descriptor back now
+        oldest->deleteLater();
+    }
+}
+
+void LocalRunningApps::acceptAll()
+{
+    // The listening socket stays open whatever accept reports: running out of descriptors only
+    // costs the oldest connections, never the place itself.
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            serve(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) && !m_connections.isEmpty()) {
+            dropOldest();
+            continue;
+        }
+        // Nothing of ours to give back: wait a moment rather than spin on a ready socket.
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(200, m_notifier, [notifier = m_notifier] { notifier->setEnabled(true); });
         return;
     }
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        while (socket->canReadLine()) {
-            const QJsonDocument doc = QJsonDocument::fromJson(socket->readLine().trimmed());
-            const QJsonObject request = doc.object();
-            const QString type = request.value(QStringLiteral("type")).toString();
-            QJsonObject reply{{QStringLiteral("ok"), true}};
-            if (type == QLatin1String("hello")) {
-                reply.insert(QStringLiteral("pid"), QCoreApplication::applicationPid());
-                reply.insert(QStringLiteral("bundle"), m_bundleID);
-            } else if (type == QLatin1String("activate")) {
-                emit activateRequested();
-            } else if (type == QLatin1String("open")) {
-                QStringList files;
-                for (const QJsonValue &v : request.value(QStringLiteral("files")).toArray()) {
-                    if (v.isString())
-                        files << v.toString();
-                }
-                emit filesReceived(files);
-            } else {
-                reply = QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("unknown request")}};
-            }
-            socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-        }
+}
+
+void LocalRunningApps::serve(int fd)
+{
+    if (!peerIsThisUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    m_connections.removeIf([](const QPointer<QLocalSocket> &s) { return s.isNull(); });
+    while (m_connections.size() >= maxConnections)
+        dropOldest();
+
+    auto *socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    // Reading stops one byte past the longest line, so a line that long is known to be too long.
+    socket->setReadBufferSize(maxLine + 1);
+    m_connections << socket;
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { answer(socket); });
+    QTimer::singleShot(idleMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
     });
+}
+
+void LocalRunningApps::answer(QLocalSocket *socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxLine) {
+            socket->abort();
+            socket->deleteLater();
+        }
+        return;
+    }
+    disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+    const QJsonObject request = QJsonDocument::fromJson(socket->readLine().trimmed()).object();
+    const QString type = request.value(QStringLiteral("type")).toString();
+    QJsonObject reply { { QStringLiteral("ok"), true } };
+    QStringList files;
+    if (type == QLatin1String("hello")) {
+        reply.insert(QStringLiteral("pid"), QCoreApplication::applicationPid());
+        reply.insert(QStringLiteral("bundle"), m_bundleID);
+    } else if (type == QLatin1String("open")) {
+        for (const QJsonValue &v : request.value(QStringLiteral("files")).toArray()) {
+            if (v.isString())
+                files << v.toString();
+        }
+    } else if (type != QLatin1String("activate")) {
+        reply = QJsonObject { { QStringLiteral("ok"), false },
+            { QStringLiteral("error"), QStringLiteral("unknown request") } };
+    }
+    // One request per connection: the reply goes out and the connection ends before the request
+    // is acted on, since acting may show a window and run events that close connections.
+    socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+    socket->disconnectFromServer();
+    if (type == QLatin1String("activate"))
+        emit activateRequested();
+    else if (type == QLatin1String("open"))
+        emit filesReceived(files);
 }

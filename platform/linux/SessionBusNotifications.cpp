@@ -1,5 +1,6 @@
 #include "platform/linux/SessionBusNotifications.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +23,10 @@ Notifications *&testing()
 SessionBusNotifications::SessionBusNotifications()
     : m_bus(QDBusConnection::sessionBus())
 {
+    // Notices are delivered to this object's thread. The first user may be a worker thread
+    // with no event loop of its own; the centre lives for the process on the main thread.
+    if (const QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
     if (!m_bus.isConnected())
         return;
     // QtDBus routes signals to slots by signature only, so this one connection names its slot.

@@ -1,13 +1,16 @@
 // A stand-in app for the two-copies test: it describes its bundle, makes itself findable, runs
 // the single-instance guard for "airdrop" and then waits, telling on standard output when it
-// runs and when a later copy asks it to come forward.
+// runs and when a later copy asks it to come forward. It may be told to run short of
+// descriptors.
 #include "Velmora/core/SingleInstance.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApps.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -32,6 +35,13 @@ int main(int argc, char **argv)
     const bool announced = apps.announce(bundle.identifier);
 
     VLSingleInstance::enforce(QStringLiteral("airdrop"), true);
+
+    // PROBE_SPARE_FILES=n: only n more descriptors may be opened from here on.
+    if (const int spare = qEnvironmentVariableIntValue("PROBE_SPARE_FILES"); spare > 0) {
+        const auto open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size();
+        const rlimit limit { rlim_t(open + spare), rlim_t(open + spare) };
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     say("running " + QByteArray::number(QCoreApplication::applicationPid()) + (announced ? " announced" : ""));
     return app.exec();
 }

@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMutex>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -43,15 +45,26 @@ private slots:
     void shortcut();
     void menuItemQuits();
     void quitOnceThenEndsProcess();
+    void endsProcessWhileTeardownHangs();
 
 private:
+    // The process ends from the quit's watchdog thread.
+    QList<int> exits()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_exits;
+    }
+    QMutex m_lock;
     QList<int> m_exits;
 };
 
 void TestQuit::init()
 {
     m_exits.clear();
-    VLQuit::setExitForTesting([this](int status) { m_exits << status; });
+    VLQuit::setExitForTesting([this](int status) {
+        QMutexLocker locker(&m_lock);
+        m_exits << status;
+    });
 }
 
 void TestQuit::cleanup()
@@ -161,7 +174,7 @@ void TestQuit::menuItemQuits()
     item->trigger();
     QVERIFY(VLQuit::isQuitting());
     VLQuit::menuItem(QStringLiteral("Quit"), &owner)->trigger(); // already quitting: nothing more
-    QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int> { 0 }, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(exits(), QList<int> { 0 }, 4000);
 }
 
 void TestQuit::quitOnceThenEndsProcess()
@@ -176,13 +189,28 @@ void TestQuit::quitOnceThenEndsProcess()
     clock.start();
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(VLQuit::isQuitting());
-    QVERIFY(m_exits.isEmpty());
+    QVERIFY(exits().isEmpty());
 
     // Whatever became of that, the process ends 2.0 s after quit, once.
-    QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int> { 0 }, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(exits(), QList<int> { 0 }, 4000);
     QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
     QTest::qWait(500);
-    QCOMPARE(m_exits, QList<int> { 0 });
+    QCOMPARE(exits(), QList<int> { 0 });
+}
+
+void TestQuit::endsProcessWhileTeardownHangs()
+{
+    QTimer::singleShot(0, qApp, [] { VLQuit::quit(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    // The event loop is gone and the main thread hangs, as a teardown waiting for running work
+    // does: the process still ends 2.0 s after quit.
+    while (exits().isEmpty() && clock.elapsed() < 5000)
+        QThread::msleep(10);
+    QCOMPARE(exits(), QList<int> { 0 });
+    QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestQuit)

@@ -3,16 +3,22 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Home.h"
 #include "platform/SystemLog.h"
+#include "platform/linux/LocalRunningApps.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -81,10 +87,12 @@ struct Probe {
             process->waitForFinished(3000);
         }
     }
-    void start(const QStringList &args, const QString &bundle = bundleID)
+    void start(const QStringList &args, const QString &bundle = bundleID, const QStringList &extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PROBE_BUNDLE"), bundle);
+        for (const QString &entry : extraEnv)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         env.remove(QStringLiteral("VL_SANDBOX"));
         env.remove(QStringLiteral("VL_ALLOW_COPIES"));
         process->setProcessEnvironment(env);
@@ -140,6 +148,8 @@ private slots:
     void twoCopies();
     void twoCopiesInDemoMode();
     void sameNameOtherBundle();
+    void copyWithAnotherHomeIsASecondCopy();
+    void firstCopyOutOfDescriptorsIsStillFound();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -431,6 +441,59 @@ void TestSingleInstance::sameNameOtherBundle()
                  QStringLiteral("VLSingleInstance: замок ") + lock + QStringLiteral(" занят — вторая копия выходит")),
         qPrintable(log));
     QCOMPARE(readFile(lock), QByteArray::number(first.process->processId()) + '\n');
+}
+
+void TestSingleInstance::copyWithAnotherHomeIsASecondCopy()
+{
+    Probe first;
+    first.start({});
+    QVERIFY(first.waitForLine("running"));
+
+    // Same account, another HOME (and so another lock file): still the second copy.
+    QTemporaryDir otherHome;
+    Probe second;
+    second.start({}, bundleID, { QStringLiteral("HOME=") + otherHome.path() });
+    QVERIFY(second.process->waitForFinished(10000));
+    QCOMPARE(second.process->exitCode(), 0);
+    QVERIFY(!second.process->readAllStandardOutput().contains("running"));
+    const QString log = QString::fromUtf8(second.process->readAllStandardError());
+    QVERIFY2(log.contains(QStringLiteral("уже запущено (pid ") + QString::number(first.process->processId())),
+        qPrintable(log));
+    QVERIFY(first.waitForLine("activate"));
+}
+
+void TestSingleInstance::firstCopyOutOfDescriptorsIsStillFound()
+{
+    Probe first;
+    first.start({}, bundleID, { QStringLiteral("PROBE_SPARE_FILES=6") });
+    QVERIFY(first.waitForLine("running"));
+
+    // Far more idle connections than the first copy has descriptors left.
+    const QByteArray path = QFile::encodeName(LocalRunningApps::socketPath(bundleID));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QList<int> flood;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+        flood << fd;
+    }
+    auto closeFlood = qScopeGuard([&flood] {
+        for (const int fd : std::as_const(flood))
+            ::close(fd);
+    });
+    QTest::qWait(500);
+
+    // A later copy still finds the first, which keeps running.
+    Probe second;
+    second.start({});
+    QVERIFY(second.process->waitForFinished(10000));
+    const QString log = QString::fromUtf8(second.process->readAllStandardError());
+    QVERIFY2(log.contains(QStringLiteral("уже запущено (pid ") + QString::number(first.process->processId())),
+        qPrintable(log));
+    QVERIFY(first.waitForLine("activate"));
+    QCOMPARE(first.process->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
