@@ -17,7 +17,8 @@ bool make(const QString &path)
         const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
         const QString part = slash < 0 ? clean : clean.left(slash);
         const QByteArray native = QFile::encodeName(part);
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(native.constData(), &st) != 0) {
             if (errno != ENOENT || (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST))
                 return false;

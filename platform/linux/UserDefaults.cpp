@@ -32,8 +32,7 @@
 struct UserDefaultsDomain {
     explicit UserDefaultsDomain(QString file)
         : path(std::move(file))
-    {
-    }
+    { }
 
     const QString path;
 
@@ -62,7 +61,8 @@ constexpr auto coalescing = std::chrono::milliseconds(40);
 
 void stamp(const QString &path, qint64 *ns, qint64 *size)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         *ns = -1;
         *size = -1;
@@ -84,8 +84,7 @@ public:
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
         if (m_fd < 0)
             return;
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
     }
     ~DomainLock()
     {
@@ -106,7 +105,8 @@ std::optional<QVariantMap> readDomainFile(const QString &path, bool *unreadable)
     std::optional<QVariantMap> values;
     if (bytes)
         values = PlistCoding::decode(*bytes);
-    struct stat st {};
+    struct stat st {
+    };
     *unreadable = !values && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     return values;
 }
@@ -473,8 +473,7 @@ bool UserDefaults::remove(const QString &key)
         QMutexLocker locker(&m_state->mutex);
         refresh(*m_state);
         const auto change = m_state->pending.constFind(key);
-        const bool present
-            = change != m_state->pending.cend() ? change->value.isValid() : m_state->disk.contains(key);
+        const bool present = change != m_state->pending.cend() ? change->value.isValid() : m_state->disk.contains(key);
         if (!present)
             return true;
         m_state->pending.insert(key, Domain::Change { QVariant(), ++m_state->serial });

@@ -264,8 +264,8 @@ void TestSingleInstance::lockWritesProcessNumber()
 void TestSingleInstance::lockFoldersAreCreatedPrivate()
 {
     QVERIFY(VLSingleInstance::tryLock(QStringLiteral("airdrop")));
-    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
-        | QFile::ExeUser;
+    const auto ownerOnly
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     for (const char *folder : { "Library", "Library/Application Support", "Library/Application Support/airdrop" })
         QCOMPARE(QFileInfo(m_home->file(QString::fromLatin1(folder))).permissions(), ownerOnly);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 // Small hand-made property lists that once took the store or the tools down.
 namespace PlistFixtures {
@@ -49,8 +51,8 @@ inline QByteArray utf16NulKey()
 // {"k": "a\u0000"} with the value in UTF-16.
 inline QByteArray utf16NulValue()
 {
-    return binary({ QByteArray("\xD1") + reference(1) + reference(2), QByteArray("\x51k", 2),
-        QByteArray("\x62\0a\0\0", 5) });
+    return binary(
+        { QByteArray("\xD1") + reference(1) + reference(2), QByteArray("\x51k", 2), QByteArray("\x62\0a\0\0", 5) });
 }
 
 // {"k": [[[…]]]} nested `depth` arrays deep.

@@ -1,9 +1,9 @@
+#include "PlistFixtures.h"
 #include "platform/SettingsFile.h"
 #include "platform/ToolTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/PlistCoding.h"
 #include "support/TestHome.h"
-#include "PlistFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,7 +154,9 @@ void TestDefaultsTool::printsShortestReals()
     QFETCH(QString, printed);
     TestHome home;
     const QString domain = QStringLiteral("app.orlin.shared");
-    QCOMPARE(defaults({ QStringLiteral("write"), domain, QStringLiteral("r"), QStringLiteral("-float"), written }).status, 0);
+    QCOMPARE(
+        defaults({ QStringLiteral("write"), domain, QStringLiteral("r"), QStringLiteral("-float"), written }).status,
+        0);
     QCOMPARE(UserDefaults(domain).number(QStringLiteral("r")), stored);
     const Run r = defaults({ QStringLiteral("read"), domain, QStringLiteral("r") });
     QCOMPARE(r.out, printed);
@@ -175,8 +177,12 @@ void TestDefaultsTool::nonFiniteWriteFails()
     QFETCH(QString, value);
     TestHome home;
     const QString domain = QStringLiteral("app.orlin.shared");
-    QCOMPARE(defaults({ QStringLiteral("write"), domain, QStringLiteral("glass"), QStringLiteral("-float"), QStringLiteral("0.5") }).status, 0);
-    const Run r = defaults({ QStringLiteral("write"), domain, QStringLiteral("glass"), QStringLiteral("-float"), value });
+    QCOMPARE(defaults({ QStringLiteral("write"), domain, QStringLiteral("glass"), QStringLiteral("-float"),
+                          QStringLiteral("0.5") })
+                 .status,
+        0);
+    const Run r
+        = defaults({ QStringLiteral("write"), domain, QStringLiteral("glass"), QStringLiteral("-float"), value });
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(QStringLiteral("Could not write domain app.orlin.shared; exiting")), qPrintable(r.err));
     QCOMPARE(defaults({ QStringLiteral("read"), domain, QStringLiteral("glass") }).out, QStringLiteral("0.5\n"));
@@ -208,7 +214,8 @@ void TestDefaultsTool::damagedDomainIsAnError()
     };
     for (const QStringList &command : commands) {
         const Run r = defaults(command);
-        QVERIFY2(failedWithMessage(r.status, r.err), qPrintable(command.join(QLatin1Char(' ')) + QLatin1String(": ") + r.err));
+        QVERIFY2(failedWithMessage(r.status, r.err),
+            qPrintable(command.join(QLatin1Char(' ')) + QLatin1String(": ") + r.err));
         QCOMPARE(r.status, 1);
         QVERIFY(r.out.isEmpty());
         QCOMPARE(bytesOf(path), bytes);
@@ -227,7 +234,8 @@ void TestDefaultsTool::failedWritesAreReported()
         QCOMPARE(defaults({ QStringLiteral("read"), domain, QStringLiteral("k") }).out, QStringLiteral("1\n"));
         Run r = defaults({ QStringLiteral("delete"), domain, QStringLiteral("k") });
         QVERIFY2(failedWithMessage(r.status, r.err), qPrintable(r.err));
-        r = defaults({ QStringLiteral("write"), domain, QStringLiteral("k"), QStringLiteral("-int"), QStringLiteral("2") });
+        r = defaults(
+            { QStringLiteral("write"), domain, QStringLiteral("k"), QStringLiteral("-int"), QStringLiteral("2") });
         QVERIFY2(failedWithMessage(r.status, r.err), qPrintable(r.err));
         QCOMPARE(defaults({ QStringLiteral("read"), domain, QStringLiteral("k") }).out, QStringLiteral("1\n"));
     }
@@ -264,9 +272,9 @@ void TestDefaultsTool::concurrentWritersKeepEveryKey()
     TestHome home;
     constexpr int perWriter = 60;
     const QString program = ToolTable::path(QStringLiteral("/usr/bin/defaults"));
-    const QString script = QStringLiteral(
-        "for i in $(seq 1 %1); do \"$0\" write app.orlin.shared \"$1$i\" -int \"$i\" || exit 1; done")
-                               .arg(perWriter);
+    const QString script
+        = QStringLiteral("for i in $(seq 1 %1); do \"$0\" write app.orlin.shared \"$1$i\" -int \"$i\" || exit 1; done")
+              .arg(perWriter);
     QProcess a, b;
     a.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script, program, QStringLiteral("a") });
     b.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script, program, QStringLiteral("b") });

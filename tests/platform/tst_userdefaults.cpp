@@ -1,8 +1,8 @@
-#include "platform/UserDefaults.h"
+#include "PlistFixtures.h"
 #include "platform/SettingsFile.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/PlistCoding.h"
 #include "support/TestHome.h"
-#include "PlistFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -317,8 +317,8 @@ void TestUserDefaults::burstOfWritesIsCoalesced()
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed < 500, qPrintable(QString::number(elapsed)));
 
-    QTRY_COMPARE_WITH_TIMEOUT(onDisk(d.path()).value_or(QVariantMap()).value(QStringLiteral("look.step")),
-        QVariant(qint64(99)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        onDisk(d.path()).value_or(QVariantMap()).value(QStringLiteral("look.step")), QVariant(qint64(99)), 10000);
     const QVariantMap stored = *onDisk(d.path());
     QCOMPARE(stored.value(QStringLiteral("look.hue")), QVariant(0.99));
     QCOMPARE(stored.value(QStringLiteral("history")).toByteArray().size(), 2 * 1024 * 1024);
