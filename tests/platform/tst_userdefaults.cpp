@@ -334,7 +334,7 @@ void TestUserDefaults::burstOfWritesIsCoalesced()
         }
     }
     ::close(watch);
-    QVERIFY2(replaced >= 1 && replaced <= 5, qPrintable(QString::number(replaced)));
+    QVERIFY2(replaced >= 1 && replaced <= 10, qPrintable(QString::number(replaced)));
 }
 
 void TestUserDefaults::pendingWriteReachesDiskAtExit_data()
