@@ -2,18 +2,27 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMutex>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 // The typed user-defaults store: one property list per domain at
 // HOME/Library/Preferences/<domain>.plist (a domain given as an absolute path names its own file
 // under HOME). Values keep their property-list types apart: bool, integer (qint64), real (double),
 // string, data, date, array and dictionary. Other processes, the `defaults` stand-in among them,
-// may change a file at any time: a read notices and reloads it.
+// may change a file at any time: a read notices and reloads it. A file that cannot be read as a
+// property list reads as empty and is left as it is until the next write replaces it.
+//
+// Every store of one domain in a process shares one state, so a write is seen by all of them at
+// once. Writes reach the file shortly after, off the calling thread and coalesced per domain;
+// each write re-reads the file and changes only the keys written, under an exclusive lock beside
+// the file, so that writers in other processes lose nothing. Pending writes are written when the
+// application quits, when the process exits, and by `synchronize`.
+struct UserDefaultsDomain;
+
 class UserDefaults final
 {
 public:
@@ -33,13 +42,20 @@ public:
     QVariant object(const QString &key) const;
     bool contains(const QString &key) const;
     QVariantMap dictionary() const;
-    bool exists() const; // the domain has a readable file
+    bool exists() const; // the domain has a readable file or values written in this process
+    bool unreadable() const; // the domain has a file that cannot be read as a property list
 
-    // Writes go straight to disk. An invalid value removes the key. Non-finite reals are refused
-    // (they are removed instead), so that no NaN ever reaches the code that reads them.
+    // An invalid value removes the key. A non-finite real or a type a property list cannot hold
+    // is refused: false, and the stored value stays as it was.
     bool set(const QString &key, const QVariant &value);
     bool remove(const QString &key);
-    bool removeDomain();
+    bool removeDomain(); // at once, with any pending writes of the domain
+
+    // Writes the domain's pending changes now, on the calling thread (which waits for the disk):
+    // the result of that write, true when nothing was pending. Call it before another process
+    // reads the domain, and in tools that must report a failed write.
+    bool synchronize();
+    static bool synchronizeAll();
 
     // "value as? T": absent or of another type gives nothing.
     std::optional<QString> string(const QString &key) const;
@@ -56,21 +72,12 @@ public:
     double doubleValue(const QString &key) const;
     qint64 integerValue(const QString &key) const;
 
-    // Forget every cached store (tests that change HOME between cases).
+    // Writes what is pending, then forgets every cached store (tests that change HOME between
+    // cases, or that stand for a new process).
     static void resetForTesting();
 
-    // Property-list coding shared with the `defaults` stand-in.
-    static std::optional<QVariantMap> readFile(const QString &path);
-    static bool writeFile(const QString &path, const QVariantMap &values);
-
 private:
-    void refresh() const;
-    bool store(QVariantMap values);
-
     QString m_domain;
     QString m_path;
-    mutable QMutex m_lock;
-    mutable QVariantMap m_values;
-    mutable qint64 m_stamp = -1; // modification time in ns and size of the file last read
-    mutable qint64 m_size = -1;
+    std::shared_ptr<UserDefaultsDomain> m_state;
 };

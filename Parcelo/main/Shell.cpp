@@ -1,5 +1,7 @@
 #include "Parcelo/main/Shell.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -44,6 +46,10 @@ namespace Shell {
 
 QString run(const QString &path, const QStringList &arguments, std::chrono::milliseconds timeout)
 {
+    // The tools work on the same preference files as the app: what the app wrote must be on disk
+    // before one starts.
+    UserDefaults::synchronizeAll();
+
     const QByteArray program = QFile::encodeName(path);
     QList<QByteArray> encoded { program };
     for (const QString &argument : arguments)

@@ -4,6 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Home.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -151,7 +152,8 @@ QString lockURL(const QString &name, const std::optional<QString> &dir)
 bool tryLock(const QString &name, const std::optional<QString> &dir)
 {
     const QString path = lockURL(name, dir);
-    QDir().mkpath(QFileInfo(path).path()); // a failure shows when opening the file
+    // Folders we create hold the user's own files: 0700. A failure shows when opening the file.
+    PrivateFolder::make(QFileInfo(path).path());
 
     // Close-on-exec, so that a child the app launches never inherits the lock.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -1,162 +1,198 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Home.h"
+#include "platform/PrivateFolder.h"
+#include "platform/SettingsFile.h"
+#include "platform/SystemLog.h"
+#include "platform/linux/PlistCoding.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QPointer>
 #include <QSaveFile>
 
-#include <plist/plist.h>
-
-#include <sys/stat.h>
-
+#include <cerrno>
+#include <chrono>
 #include <cmath>
-#include <memory>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// What every store of one domain file in this process shares.
+struct UserDefaultsDomain {
+    explicit UserDefaultsDomain(QString file)
+        : path(std::move(file))
+    { }
+
+    const QString path;
+
+    QMutex mutex; // guards everything below
+    bool loaded = false;
+    QVariantMap disk; // the file as last read or written
+    bool unreadable = false; // the file exists but is no property list we can read
+    qint64 stampNs = -1; // modification time in ns and size of that file; -1: no file
+    qint64 size = -1;
+    struct Change {
+        QVariant value; // invalid: the key is removed
+        quint64 serial = 0;
+    };
+    QMap<QString, Change> pending; // written in this process, not yet on disk
+    quint64 serial = 0;
+
+    QMutex writing; // one write of the domain at a time in this process
+};
 
 namespace {
 
-// Seconds between 1970-01-01 and the property-list epoch 2001-01-01 (UTC).
-constexpr qint64 plistEpoch = 978307200;
+using Domain = UserDefaultsDomain;
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
+// How long a burst of writes may gather before the file is written.
+constexpr auto coalescing = std::chrono::milliseconds(40);
 
-QVariant fromNode(plist_t node)
+void stamp(const QString &path, qint64 *ns, qint64 *size)
 {
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t v = 0;
-        plist_get_bool_val(node, &v);
-        return QVariant(v != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        return QVariant(static_cast<qint64>(v));
-    }
-    case PLIST_REAL: {
-        double v = 0;
-        plist_get_real_val(node, &v);
-        return QVariant(v);
-    }
-    case PLIST_STRING: {
-        char *v = nullptr;
-        plist_get_string_val(node, &v);
-        QString s = QString::fromUtf8(v);
-        free(v);
-        return QVariant(s);
-    }
-    case PLIST_DATA: {
-        char *v = nullptr;
-        uint64_t len = 0;
-        plist_get_data_val(node, &v, &len);
-        QByteArray b(v, static_cast<qsizetype>(len));
-        free(v);
-        return QVariant(b);
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (plistEpoch + sec) * 1000 + usec / 1000;
-        return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i)
-            list << fromNode(plist_array_get_item(node, i));
-        return QVariant(list);
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char *key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), fromNode(value));
-            free(key);
-        }
-        free(it);
-        return QVariant(map);
-    }
-    default:
-        return {};
-    }
-}
-
-plist_t toNode(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return plist_new_bool(value.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return plist_new_uint(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        return std::isfinite(d) ? plist_new_real(d) : nullptr;
-    }
-    case QMetaType::QString:
-        return plist_new_string(value.toString().toUtf8().constData());
-    case QMetaType::QByteArray: {
-        const QByteArray b = value.toByteArray();
-        return plist_new_data(b.constData(), static_cast<uint64_t>(b.size()));
-    }
-    case QMetaType::QDateTime: {
-        const qint64 ms = value.toDateTime().toMSecsSinceEpoch() - plistEpoch * 1000;
-        const qint64 sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-        return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>((ms - sec * 1000) * 1000));
-    }
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList: {
-        plist_t array = plist_new_array();
-        for (const QVariant &item : value.toList()) {
-            if (plist_t node = toNode(item))
-                plist_array_append_item(array, node);
-        }
-        return array;
-    }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        plist_t dict = plist_new_dict();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (plist_t node = toNode(it.value()))
-                plist_dict_set_item(dict, it.key().toUtf8().constData(), node);
-        }
-        return dict;
-    }
-    default:
-        return nullptr;
-    }
-}
-
-bool stamp(const QString &path, qint64 *ns, qint64 *size)
-{
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         *ns = -1;
         *size = -1;
-        return false;
+        return;
     }
     *ns = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     *size = static_cast<qint64>(st.st_size);
+}
+
+// An exclusive lock on the file beside a domain's property list, held while the list is re-read,
+// changed and replaced, so that writers in other processes take turns. Without the lock file
+// (a folder we cannot write) the write itself fails anyway.
+class DomainLock
+{
+public:
+    explicit DomainLock(const QString &plist)
+    {
+        const QByteArray name = QFile::encodeName(plist + QStringLiteral(".lock"));
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~DomainLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    DomainLock(const DomainLock &) = delete;
+    DomainLock &operator=(const DomainLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The file's dictionary; nothing when it is missing or unreadable (`unreadable` tells which).
+std::optional<QVariantMap> readDomainFile(const QString &path, bool *unreadable)
+{
+    const std::optional<QByteArray> bytes = SettingsFile::read(path);
+    std::optional<QVariantMap> values;
+    if (bytes)
+        values = PlistCoding::decode(*bytes);
+    struct stat st {
+    };
+    *unreadable = !values && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return values;
+}
+
+// Replaces the file atomically, readable by the owner alone (it holds the send history).
+bool saveDomainFile(const QString &path, const QVariantMap &values)
+{
+    const std::optional<QByteArray> data = PlistCoding::encode(values);
+    if (!data)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(*data) != data->size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Takes the file up again when another process changed it. Called with the domain's mutex held.
+void refresh(Domain &d)
+{
+    qint64 ns = -1, size = -1;
+    stamp(d.path, &ns, &size);
+    if (d.loaded && ns == d.stampNs && size == d.size)
+        return;
+    bool unreadable = false;
+    d.disk = readDomainFile(d.path, &unreadable).value_or(QVariantMap());
+    d.unreadable = unreadable;
+    d.stampNs = ns;
+    d.size = size;
+    d.loaded = true;
+}
+
+// Writes the domain's pending changes over what the file holds now: only the keys written here
+// change, so the other keys stay as other processes left them.
+bool writeDomain(Domain &d)
+{
+    QMutexLocker writing(&d.writing);
+    QMap<QString, Domain::Change> changes;
+    {
+        QMutexLocker locker(&d.mutex);
+        changes = d.pending;
+    }
+    if (changes.isEmpty())
+        return true;
+
+    PrivateFolder::make(QFileInfo(d.path).absolutePath()); // a failure shows when writing
+    qint64 ns = -1, size = -1;
+    bool ok = true;
+    QVariantMap values;
+    {
+        DomainLock lock(d.path);
+        bool unreadable = false;
+        // A file that cannot be read is replaced: its keys have read as absent all along.
+        const std::optional<QVariantMap> current = readDomainFile(d.path, &unreadable);
+        values = current.value_or(QVariantMap());
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (it->value.isValid())
+                values.insert(it.key(), it->value);
+            else
+                values.remove(it.key());
+        }
+        if (current || unreadable || !values.isEmpty())
+            ok = saveDomainFile(d.path, values);
+        stamp(d.path, &ns, &size);
+    }
+
+    QMutexLocker locker(&d.mutex);
+    if (!ok) {
+        SystemLog::write(QStringLiteral("UserDefaults: could not write ") + d.path);
+        return false;
+    }
+    d.disk = values;
+    d.unreadable = false;
+    d.stampNs = ns;
+    d.size = size;
+    d.loaded = true;
+    // Changes made while the file was written stay pending for the next write.
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const auto now = d.pending.constFind(it.key());
+        if (now != d.pending.cend() && now->serial == it->serial)
+            d.pending.remove(it.key());
+    }
     return true;
 }
 
@@ -167,22 +203,129 @@ struct Stores {
     // Stores handed out stay alive for the process, even across a reset, since callers keep
     // references to them.
     QList<std::shared_ptr<UserDefaults>> retired;
+    QHash<QString, std::shared_ptr<Domain>> byPath;
 };
 
+// Never destroyed: the exit handler still needs it while static objects go away.
 Stores &stores()
 {
-    static Stores s;
-    return s;
+    static Stores *s = new Stores;
+    return *s;
 }
 
 UserDefaults &storeFor(const QString &domain)
 {
     Stores &s = stores();
+    {
+        QMutexLocker locker(&s.lock);
+        if (const auto found = s.byDomain.constFind(domain); found != s.byDomain.cend())
+            return **found;
+    }
+    auto made = std::make_shared<UserDefaults>(domain); // takes the lock itself
     QMutexLocker locker(&s.lock);
     auto &slot = s.byDomain[domain];
     if (!slot)
-        slot = std::make_shared<UserDefaults>(domain);
+        slot = std::move(made);
     return *slot;
+}
+
+std::shared_ptr<Domain> domainFor(const QString &path)
+{
+    Stores &s = stores();
+    QMutexLocker locker(&s.lock);
+    auto &slot = s.byPath[path];
+    if (!slot)
+        slot = std::make_shared<Domain>(path);
+    return slot;
+}
+
+// The one thread that writes domains in the background. At exit it stops and whatever is still
+// pending is written on the exiting thread; when the application quits, pending writes are
+// written before its objects go away.
+class Writer
+{
+public:
+    static Writer &instance()
+    {
+        static Writer *w = [] {
+            auto *writer = new Writer;
+            std::atexit([] {
+                Writer::instance().stop();
+                UserDefaults::synchronizeAll();
+            });
+            return writer;
+        }();
+        return *w;
+    }
+
+    // False once the process is exiting: the caller then writes itself.
+    bool schedule(std::shared_ptr<Domain> domain)
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        if (m_stopped)
+            return false;
+        hookQuit();
+        m_queue.push_back(std::move(domain));
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_wake.notify_one();
+        return true;
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> locker(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void hookQuit()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || m_hooked == app)
+            return;
+        m_hooked = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { UserDefaults::synchronizeAll(); });
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> locker(m_mutex);
+        for (;;) {
+            m_wake.wait(locker, [this] { return m_stopped || !m_queue.empty(); });
+            if (m_stopped)
+                return;
+            // Let a burst of writes gather into one.
+            m_wake.wait_for(locker, coalescing, [this] { return m_stopped; });
+            if (m_stopped)
+                return;
+            std::deque<std::shared_ptr<Domain>> batch;
+            batch.swap(m_queue);
+            locker.unlock();
+            for (const auto &domain : batch)
+                writeDomain(*domain);
+            batch.clear();
+            locker.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<Domain>> m_queue;
+    std::thread m_thread;
+    bool m_stopped = false;
+    QPointer<QCoreApplication> m_hooked;
+};
+
+void scheduleWrite(const std::shared_ptr<Domain> &domain)
+{
+    if (!Writer::instance().schedule(domain))
+        writeDomain(*domain);
 }
 
 std::optional<double> finiteOrNothing(double d)
@@ -195,6 +338,7 @@ std::optional<double> finiteOrNothing(double d)
 UserDefaults::UserDefaults(QString domain)
     : m_domain(std::move(domain))
     , m_path(fileFor(m_domain))
+    , m_state(domainFor(m_path))
 {
 }
 
@@ -231,127 +375,132 @@ QString UserDefaults::fileFor(const QString &domain)
 
 void UserDefaults::resetForTesting()
 {
+    synchronizeAll();
     Stores &s = stores();
     QMutexLocker locker(&s.lock);
     for (const auto &store : std::as_const(s.byDomain))
         s.retired << store;
     s.byDomain.clear();
+    s.byPath.clear();
 }
 
-std::optional<QVariantMap> UserDefaults::readFile(const QString &path)
+bool UserDefaults::synchronize()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    if (!root)
-        return std::nullopt;
-    PlistPtr guard(root);
-    if (plist_get_node_type(root) != PLIST_DICT)
-        return std::nullopt;
-    return fromNode(root).toMap();
+    return writeDomain(*m_state);
 }
 
-bool UserDefaults::writeFile(const QString &path, const QVariantMap &values)
+bool UserDefaults::synchronizeAll()
 {
-    PlistPtr root(toNode(QVariant(values)));
-    char *bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
-    if (!bytes)
-        return false;
-    const QByteArray data(bytes, static_cast<qsizetype>(length));
-    plist_to_bin_free(bytes);
-
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(data);
-    return file.commit();
-}
-
-void UserDefaults::refresh() const
-{
-    qint64 ns = -1, size = -1;
-    stamp(m_path, &ns, &size);
-    if (ns == m_stamp && size == m_size)
-        return;
-    m_values = readFile(m_path).value_or(QVariantMap());
-    m_stamp = ns;
-    m_size = size;
-}
-
-bool UserDefaults::store(QVariantMap values)
-{
-    const bool ok = values.isEmpty() && !QFileInfo::exists(m_path) ? true : writeFile(m_path, values);
-    m_values = std::move(values);
-    stamp(m_path, &m_stamp, &m_size);
+    QList<std::shared_ptr<Domain>> domains;
+    {
+        Stores &s = stores();
+        QMutexLocker locker(&s.lock);
+        domains = s.byPath.values();
+    }
+    bool ok = true;
+    for (const auto &domain : std::as_const(domains))
+        ok = writeDomain(*domain) && ok;
     return ok;
 }
 
 QVariant UserDefaults::object(const QString &key) const
 {
-    QMutexLocker locker(&m_lock);
-    refresh();
-    return m_values.value(key);
+    QMutexLocker locker(&m_state->mutex);
+    refresh(*m_state);
+    const auto change = m_state->pending.constFind(key);
+    if (change != m_state->pending.cend())
+        return change->value;
+    return m_state->disk.value(key);
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
-    QMutexLocker locker(&m_lock);
-    refresh();
-    return m_values.contains(key);
+    return object(key).isValid();
 }
 
 QVariantMap UserDefaults::dictionary() const
 {
-    QMutexLocker locker(&m_lock);
-    refresh();
-    return m_values;
+    QMutexLocker locker(&m_state->mutex);
+    refresh(*m_state);
+    QVariantMap values = m_state->disk;
+    for (auto it = m_state->pending.cbegin(); it != m_state->pending.cend(); ++it) {
+        if (it->value.isValid())
+            values.insert(it.key(), it->value);
+        else
+            values.remove(it.key());
+    }
+    return values;
 }
 
 bool UserDefaults::exists() const
 {
-    QMutexLocker locker(&m_lock);
-    refresh();
-    return m_stamp >= 0;
+    QMutexLocker locker(&m_state->mutex);
+    refresh(*m_state);
+    if (m_state->stampNs >= 0 && !m_state->unreadable)
+        return true;
+    for (const Domain::Change &change : std::as_const(m_state->pending)) {
+        if (change.value.isValid())
+            return true;
+    }
+    return false;
+}
+
+bool UserDefaults::unreadable() const
+{
+    QMutexLocker locker(&m_state->mutex);
+    refresh(*m_state);
+    return m_state->unreadable;
 }
 
 bool UserDefaults::set(const QString &key, const QVariant &value)
 {
     if (!value.isValid())
         return remove(key);
-    QMutexLocker locker(&m_lock);
-    refresh();
-    QVariantMap values = m_values;
-    PlistPtr probe(toNode(value));
-    if (!probe) // an unsupported type or a non-finite number: the key reads as absent
-        values.remove(key);
-    else
-        values.insert(key, fromNode(probe.get()));
-    return store(std::move(values));
+    std::optional<QVariant> stored = PlistCoding::normalized(value);
+    if (!stored) // a non-finite number or a type no property list holds: nothing changes
+        return false;
+    {
+        QMutexLocker locker(&m_state->mutex);
+        m_state->pending.insert(key, Domain::Change { std::move(*stored), ++m_state->serial });
+    }
+    scheduleWrite(m_state);
+    return true;
 }
 
 bool UserDefaults::remove(const QString &key)
 {
-    QMutexLocker locker(&m_lock);
-    refresh();
-    if (!m_values.contains(key))
-        return true;
-    QVariantMap values = m_values;
-    values.remove(key);
-    return store(std::move(values));
+    {
+        QMutexLocker locker(&m_state->mutex);
+        refresh(*m_state);
+        const auto change = m_state->pending.constFind(key);
+        const bool present = change != m_state->pending.cend() ? change->value.isValid() : m_state->disk.contains(key);
+        if (!present)
+            return true;
+        m_state->pending.insert(key, Domain::Change { QVariant(), ++m_state->serial });
+    }
+    scheduleWrite(m_state);
+    return true;
 }
 
 bool UserDefaults::removeDomain()
 {
-    QMutexLocker locker(&m_lock);
-    const bool ok = !QFileInfo::exists(m_path) || QFile::remove(m_path);
-    m_values.clear();
-    stamp(m_path, &m_stamp, &m_size);
+    Domain &d = *m_state;
+    QMutexLocker writing(&d.writing);
+    bool ok = true;
+    qint64 ns = -1, size = -1;
+    {
+        DomainLock lock(d.path);
+        const QByteArray name = QFile::encodeName(d.path);
+        ok = ::unlink(name.constData()) == 0 || errno == ENOENT;
+        stamp(d.path, &ns, &size);
+    }
+    QMutexLocker locker(&d.mutex);
+    d.pending.clear();
+    d.disk.clear();
+    d.unreadable = false;
+    d.stampNs = ns;
+    d.size = size;
+    d.loaded = ok; // after a failed removal the file is read again
     return ok;
 }
 

@@ -136,6 +136,7 @@ private slots:
     void lockHeldElsewhereFails();
     void lockIsClosedOnExec();
     void lockThatCannotBeOpenedLetsAppRun();
+    void lockFoldersAreCreatedPrivate();
     void unlockReleases();
 
     void enforceAllowedCopyDoesNothing();
@@ -267,6 +268,16 @@ void TestSingleInstance::lockWritesProcessNumber()
     QCOMPARE(QFileInfo(path).permissions() & 0x7777,
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
             | QFile::ReadOther);
+}
+
+// The folders made for the lock hold the user's own files: only the user may enter them.
+void TestSingleInstance::lockFoldersAreCreatedPrivate()
+{
+    QVERIFY(VLSingleInstance::tryLock(QStringLiteral("airdrop")));
+    const auto ownerOnly
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    for (const char *folder : { "Library", "Library/Application Support", "Library/Application Support/airdrop" })
+        QCOMPARE(QFileInfo(m_home->file(QString::fromLatin1(folder))).permissions(), ownerOnly);
 }
 
 void TestSingleInstance::lockHeldElsewhereFails()

@@ -8,8 +8,8 @@
 // be written; `killall sharingd` (the daemon restart) puts each listed value back afterwards,
 // or removes the key when the entry has no value.
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,12 +22,13 @@ inline QString path()
     return Home::environment() + QStringLiteral("/.standin/faults.json");
 }
 
+// No file, or one that is not a settings-sized regular file: no failures to show.
 inline QJsonObject read()
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = SettingsFile::read(path());
+    if (!bytes)
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return QJsonDocument::fromJson(*bytes).object();
 }
 
 inline bool refusesWrite(const QString &domain, const QString &key)

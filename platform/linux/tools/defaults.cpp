@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -61,7 +62,8 @@ QString scalar(const QVariant &v)
     case QMetaType::LongLong:
         return QString::number(v.toLongLong());
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 17);
+        // The shortest text that reads back as the same number, as the real tool prints it.
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         return QStringLiteral("{length = %1, bytes = 0x%2}").arg(b.size()).arg(QString::fromLatin1(b.toHex()));
@@ -151,6 +153,11 @@ int main(int argc, char **argv)
         usage();
     UserDefaults store(domain);
 
+    // A file that is no property list is an error, never an empty domain: reading it must not
+    // look like success, and a write must not silently replace it.
+    if (store.unreadable())
+        fail(QStringLiteral("Could not read domain %1; the property list is damaged").arg(domain));
+
     if (verb == QLatin1String("read")) {
         if (!store.exists())
             fail(QStringLiteral("Domain %1 does not exist").arg(domain));
@@ -174,18 +181,23 @@ int main(int argc, char **argv)
             usage();
         const QVariant value = typed ? parseValue(args.at(3), args.mid(4)) : QVariant(args.at(3));
         // A write the stand-in was told to refuse fails as an unwritable preference does.
-        if (StandInFaults::refusesWrite(domain, key) || !store.set(key, value))
+        if (StandInFaults::refusesWrite(domain, key) || !store.set(key, value) || !store.synchronize())
             fail(QStringLiteral("Could not write domain %1; exiting").arg(domain));
         return 0;
     }
     if (verb == QLatin1String("delete")) {
         if (!store.exists())
             fail(QStringLiteral("Domain (%1) not found.\nDefaults have not been changed.").arg(domain));
-        if (args.size() < 3)
-            return store.removeDomain() ? 0 : 1;
+        if (args.size() < 3) {
+            if (!store.removeDomain())
+                fail(QStringLiteral("Could not delete domain %1; exiting").arg(domain));
+            return 0;
+        }
         if (!store.contains(args.at(2)))
             fail(QStringLiteral("Domain (%1) not found.\nDefaults have not been changed.").arg(domain));
-        return store.remove(args.at(2)) ? 0 : 1;
+        if (!store.remove(args.at(2)) || !store.synchronize())
+            fail(QStringLiteral("Could not write domain %1; exiting").arg(domain));
+        return 0;
     }
     usage();
 }

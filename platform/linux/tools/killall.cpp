@@ -2,31 +2,35 @@
 // which here means applying the reverts that StandInFaults.h lists (the daemon going back to an
 // old value after its restart) and counting the restart under HOME. No other daemon runs here.
 #include "platform/Home.h"
+#include "platform/PrivateFolder.h"
+#include "platform/SettingsFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/tools/StandInFaults.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSaveFile>
 
 #include <cstdio>
 
 namespace {
 
-void countRestart()
+bool countRestart()
 {
     const QString folder = Home::environment() + QStringLiteral("/.standin");
-    QDir().mkpath(folder);
-    QFile in(folder + QStringLiteral("/sharingd-restarts"));
-    int count = 0;
-    if (in.open(QIODevice::ReadOnly))
-        count = in.readAll().trimmed().toInt();
-    in.close();
-    QSaveFile out(in.fileName());
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(QByteArray::number(count + 1) + '\n');
-        out.commit();
-    }
+    PrivateFolder::make(folder);
+    const QString file = folder + QStringLiteral("/sharingd-restarts");
+    const int count = qMax(0, SettingsFile::read(file).value_or(QByteArray()).trimmed().toInt());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(QByteArray::number(qint64(count) + 1) + '\n');
+    return out.commit();
+}
+
+// A restart whose state cannot be written fails as a whole, with one line saying why.
+void failRestart(const QString &what)
+{
+    std::fputs(("killall: sharingd: could not write " + what + '\n').toUtf8().constData(), stderr);
 }
 
 } // namespace
@@ -46,13 +50,18 @@ int main(int argc, char **argv)
         if (name != QLatin1String("sharingd"))
             continue;
         matched = true;
-        countRestart();
+        if (!countRestart()) {
+            failRestart(Home::environment() + QStringLiteral("/.standin/sharingd-restarts"));
+            return 1;
+        }
         for (const StandInFaults::Revert &revert : StandInFaults::reverts()) {
             UserDefaults store(revert.domain);
-            if (revert.value.isUndefined() || revert.value.isNull())
-                store.remove(revert.key);
-            else
-                store.set(revert.key, revert.value.toVariant());
+            const bool removal = revert.value.isUndefined() || revert.value.isNull();
+            const bool changed = removal ? store.remove(revert.key) : store.set(revert.key, revert.value.toVariant());
+            if (!changed || !store.synchronize()) {
+                failRestart(store.path());
+                return 1;
+            }
         }
     }
     if (!matched) {

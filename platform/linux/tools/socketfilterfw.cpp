@@ -45,8 +45,12 @@ int main(int argc, char **argv)
             usage();
         const bool on = value == QLatin1String("on");
         // Turning block-all off leaves the firewall on.
-        if (!store.set(key, on ? blockAll : qint64(1)))
+        if (!store.set(key, on ? blockAll : qint64(1)) || !store.synchronize()) {
+            std::fputs(
+                ("Could not change the block all state: cannot write " + store.path() + '\n').toUtf8().constData(),
+                stderr);
             return 1;
+        }
         printBlockAll(on);
         return 0;
     }
