@@ -6,6 +6,7 @@
 #include "platform/SettingsFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <dlfcn.h>
@@ -149,10 +150,18 @@ std::optional<QByteArray> read(const QString &path)
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
+    // A look file that is a link (kept with the user's other settings, say) stays one: the
+    // file it leads to is replaced.
+    QString target = path;
+    QFileInfo link(path);
+    for (int depth = 0; depth < 16 && link.isSymLink(); ++depth) {
+        target = link.symLinkTarget();
+        link.setFile(target);
+    }
     // The look files are the user's own: owner-only, like the hub's, and in folders of ours
     // that only the owner may enter. A failed folder shows when the file cannot be written.
-    VLHubWriter::makeFolders(VLHubWriter::folderOf(path));
-    return !VLHubWriter::writeAtomically(path, bytes).has_value();
+    VLHubWriter::makeFolders(VLHubWriter::folderOf(target));
+    return !VLHubWriter::writeAtomically(target, bytes).has_value();
 }
 
 } // namespace VLLookFiles

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +82,7 @@ private slots:
     void writeOfDifferentRecordReplacesFile();
     void writeCreatesMissingFolder();
     void writeIsOwnerOnly();
+    void writeThroughALinkKeepsTheLink();
     void hostileFilesReadAsUnreadable_data();
     void hostileFilesReadAsUnreadable();
     void writeWithoutPathOrFiniteNumbersDoesNothing();
@@ -389,6 +392,18 @@ void TestEnvironmentLook::writeIsOwnerOnly()
     QCOMPARE(mode(m_dir->filePath(QStringLiteral("new"))), 0700);
     QCOMPARE(mode(m_dir->filePath(QStringLiteral("new/deeper"))), 0700);
     QCOMPARE(readAll(deep), kRequiredOnly);
+}
+
+void TestEnvironmentLook::writeThroughALinkKeepsTheLink()
+{
+    const QString kept = m_dir->filePath(QStringLiteral("dotfiles/look.json"));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("dotfiles"))));
+    writeRaw(kept, "{}");
+    QCOMPARE(::symlink(QFile::encodeName(kept).constData(), QFile::encodeName(m_file).constData()), 0);
+    QVERIFY(VLEnvironmentLook::write(kRequiredOnly));
+    QVERIFY(QFileInfo(m_file).isSymLink());
+    QCOMPARE(readAll(kept), kRequiredOnly);
+    QCOMPARE(VLEnvironmentLook::data(), std::optional<QByteArray>(kRequiredOnly));
 }
 
 void TestEnvironmentLook::hostileFilesReadAsUnreadable_data()
