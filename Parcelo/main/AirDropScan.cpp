@@ -7,10 +7,10 @@
 #include "Parcelo/main/Shell.h"
 #include "platform/Bluetooth.h"
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
 #include "platform/ToolTable.h"
 #include "platform/Wifi.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -117,10 +117,13 @@ Check focusRow(std::optional<bool> active)
 
 std::optional<bool> focusState()
 {
-    QFile file(Home::account() + QStringLiteral("/Library/DoNotDisturb/DB/Assertions.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of settings size is read: anything else is as unreadable as a file
+    // without the right to read it.
+    const std::optional<QByteArray> bytes
+        = SettingsFile::read(Home::account() + QStringLiteral("/Library/DoNotDisturb/DB/Assertions.json"));
+    if (!bytes)
         return std::nullopt;
-    return Parse::focusActive(file.readAll());
+    return Parse::focusActive(*bytes);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "Velmora/look/EnvironmentLook.h"
 
 #include "Velmora/core/FolderWatch.h"
+#include "Velmora/menubar/hub/HubWriter.h"
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -144,25 +145,23 @@ namespace VLLookFiles {
 
 std::optional<QByteArray> read(const QString &path)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return in.readAll();
+    return SettingsFile::read(path);
 }
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    const QString folder = VLFolderWatch::folderOf(path);
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
+    // A look file that is a link (kept with the user's other settings, say) stays one: the
+    // file it leads to is replaced.
+    QString target = path;
+    QFileInfo link(path);
+    for (int depth = 0; depth < 16 && link.isSymLink(); ++depth) {
+        target = link.symLinkTarget();
+        link.setFile(target);
     }
-    return out.commit();
+    // The look files are the user's own: owner-only, like the hub's, and in folders of ours
+    // that only the owner may enter. A failed folder shows when the file cannot be written.
+    VLHubWriter::makeFolders(VLHubWriter::folderOf(target));
+    return !VLHubWriter::writeAtomically(target, bytes).has_value();
 }
 
 } // namespace VLLookFiles

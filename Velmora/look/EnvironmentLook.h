@@ -46,9 +46,10 @@ bool write(const QByteArray &bytes);
 
 } // namespace VLEnvironmentLook
 
-// Reading and writing the look files. A file that cannot be read gives nothing. Writing is a
-// whole-file atomic replacement: the folder is made first (default permissions, failure
-// ignored), the file gets default permissions. True when written.
+// Reading and writing the look files. A file that cannot be read gives nothing, and so does
+// anything that is not a regular file of settings size. Writing is a whole-file atomic
+// replacement: missing folders are made first with mode 0700, the file is 0600 from its first
+// byte. True when written.
 namespace VLLookFiles {
 std::optional<QByteArray> read(const QString &path);
 bool writeAtomically(const QString &path, const QByteArray &bytes);

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 std::function<QDateTime()> &testClock()
@@ -91,14 +93,17 @@ void Look::readAll()
     const auto text = [this](Field f, const QString &fallback) { return m_d.string(key(f)).value_or(fallback); };
     const auto number = [this](Field f, double fallback) { return m_d.number(key(f)).value_or(fallback); };
     const auto optionalText = [this](Field f) { return m_d.string(key(f)); };
+    // The stored file is outside input: a level out of its range would make every palette
+    // build search far beyond anything the screens can set.
+    const auto level = [&number](Field f) { return std::clamp(number(f, 0), 0.0, 1.0); };
 
     m_style = text(Field::Style, QStringLiteral("violet"));
     m_hue = number(Field::Hue, 0.72);
-    m_glass = number(Field::Glass, 0);
-    m_tint = number(Field::Tint, 0);
+    m_glass = level(Field::Glass);
+    m_tint = level(Field::Tint);
     m_theme = text(Field::Theme, QStringLiteral("system"));
     m_textScale = number(Field::TextScale, 1);
-    m_contrast = number(Field::Contrast, 0);
+    m_contrast = level(Field::Contrast);
     m_radiusScale = number(Field::RadiusScale, 1);
     m_density = number(Field::Density, 1);
     // A flag converts from a stored bool, or from a number that is exactly 0 or 1.

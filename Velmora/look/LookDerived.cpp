@@ -3,12 +3,30 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 double Look::size(double x) const
 {
     return std::round(x * m_textScale);
 }
+
+namespace {
+
+// A font's pixel size from a scaled size. The text scale comes from stored settings, so the
+// scaled size may be huge, negative or not a number: it is kept within what a font can be
+// before it becomes an int, and a size that is not a number falls back to the unscaled one
+// (or to the body size when that is none either).
+int pixelSize(double scaled, double unscaled)
+{
+    constexpr double largest = 1024;
+    double px = std::isnan(scaled) ? std::round(unscaled) : scaled;
+    if (std::isnan(px))
+        px = 13;
+    return int(std::clamp(px, 1.0, largest));
+}
+
+} // namespace
 
 Look::FontDesign Look::fontDesign(const QString &designWord)
 {
@@ -54,7 +72,7 @@ QFont Look::font(double size, QFont::Weight weight, FontDesign design) const
         f.setFixedPitch(true);
         break;
     }
-    f.setPixelSize(int(this->size(size)));
+    f.setPixelSize(pixelSize(this->size(size), size));
     f.setWeight(weight);
     return f;
 }

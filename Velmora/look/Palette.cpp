@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -13,12 +14,26 @@ VLRGB fromLch(double L, double C, double h)
     return VLRGB::fromTriple(from_lch(L, C, h));
 }
 
+// Glass, tint and contrast are levels from 0 to 1. They may come from stored settings, so a
+// value out of range is brought into it, and one that is not a number counts as 0.
+double level(double value)
+{
+    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+}
+
+// Opacity rises to 1 in about 25 steps and tint falls to 0 in at most 50; the cap only guards
+// against a rounding surprise.
+constexpr int kMostPasses = 100;
+
 } // namespace
 
 VLPalette VLPalette::make(const VLRGB &a, const VLRGB &b, bool dark, double glass, double tint, double contrast,
     bool flat, const std::optional<VLRGB> &ownBg, const std::optional<VLRGB> &ownText, bool image)
 {
     const VLPaletteRules rules;
+    glass = level(glass);
+    tint = level(tint);
+    contrast = level(contrast);
 
     // An own background decides the appearance by itself.
     const bool D = ownBg ? ownBg->luminance() < 0.179 : dark;
@@ -87,7 +102,7 @@ VLPalette VLPalette::make(const VLRGB &a, const VLRGB &b, bool dark, double glas
 
     VLRGBList samples;
     VLFound text, dim, faint, accent;
-    for (;;) {
+    for (int pass = 1;; ++pass) {
         // Samples: the page over each backdrop colour, tinted towards each style colour; then
         // cards (surface) and controls (raised) over each of those.
         VLRGBList baseSamples;
@@ -109,7 +124,7 @@ VLPalette VLPalette::make(const VLRGB &a, const VLRGB &b, bool dark, double glas
         dim = dimStart.ensure(samples, dimNeed, up);
         faint = faintStart.ensure(samples, faintNeed, up);
         accent = a.ensure(samples, accentNeed, up);
-        if (text.met && dim.met && faint.met && accent.met)
+        if ((text.met && dim.met && faint.met && accent.met) || pass == kMostPasses)
             break;
         // Unreachable targets: make the panels more opaque first, then take tint away.
         if (op < 0.999)

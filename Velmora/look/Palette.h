@@ -78,8 +78,9 @@ struct VLPalette {
     //           desktop extremes (ignored with image)
     //  ownBg, ownText  optional own background and text colours
     //  image    a background picture lies behind the window
-    // Numbers are not validated; callers pass glass, tint and contrast in 0...1. Targets that
-    // cannot be met leave their roles where the search stopped; the palette is always complete.
+    // Glass, tint and contrast are taken into 0...1 (a value that is not a number counts as 0).
+    // Targets that cannot be met leave their roles where the search stopped; the palette is
+    // always complete.
     static VLPalette make(const VLRGB &a, const VLRGB &b, bool dark, double glass, double tint, double contrast,
         bool flat, const std::optional<VLRGB> &ownBg, const std::optional<VLRGB> &ownText, bool image);
 

@@ -2,6 +2,7 @@
 #include "Parcelo/main/AirDropState.h"
 #include "Parcelo/main/Lang.h"
 #include "platform/ToolTable.h"
+#include "support/HostileFiles.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
 
@@ -23,6 +24,8 @@ private slots:
     void oneRow();
     void toolsCannotStart();
     void focusFileFollowsTheAccountHome();
+    void hostileFocusFileIsUnknown_data();
+    void hostileFocusFileIsUnknown();
     void russianTexts();
 
 private:
@@ -224,6 +227,27 @@ void TestAirDropScan::focusFileFollowsTheAccountHome()
     AirDropWorld::setFocusFile(R"({"data": [{"storeAssertionRecords": [1]}]})");
     QCOMPARE(rowOf(AirDropState::scan(true), QStringLiteral("focus")).level, Level::warn);
     Home::setAccountHomeForTesting(m_home->path());
+}
+
+void TestAirDropScan::hostileFocusFileIsUnknown_data()
+{
+    HostileFiles::addRows();
+    QTest::newRow("Focus off, padded past the cap") << QStringLiteral("padded");
+}
+
+void TestAirDropScan::hostileFocusFileIsUnknown()
+{
+    QFETCH(QString, kind);
+    AirDropWorld::setVisibilityWord(QStringLiteral("Everyone"));
+    const QString focus = Home::account() + QStringLiteral("/Library/DoNotDisturb/DB/Assertions.json");
+    QVERIFY(QDir().mkpath(QFileInfo(focus).path()));
+    if (kind == QLatin1String("padded"))
+        QVERIFY(HostileFiles::makePadded(focus, R"({"data": []})"));
+    else
+        QVERIFY(HostileFiles::make(kind, focus));
+    const Check focusRow = rowOf(AirDropState::scan(true), QStringLiteral("focus"));
+    QCOMPARE(focusRow.level, Level::unknown);
+    QCOMPARE(focusRow.detail, QStringLiteral("Can't check (macOS requires Full Disk Access to read this)."));
 }
 
 void TestAirDropScan::russianTexts()

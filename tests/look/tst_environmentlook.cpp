@@ -1,7 +1,10 @@
 #include "Velmora/look/EnvironmentLook.h"
+#include "support/HostileFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,7 +81,10 @@ private slots:
     void writeOfEqualRecordLeavesFileAlone();
     void writeOfDifferentRecordReplacesFile();
     void writeCreatesMissingFolder();
-    void writeUsesDefaultPermissions();
+    void writeIsOwnerOnly();
+    void writeThroughALinkKeepsTheLink();
+    void hostileFilesReadAsUnreadable_data();
+    void hostileFilesReadAsUnreadable();
     void writeWithoutPathOrFiniteNumbersDoesNothing();
     void writeBytesKeepsThemUnchanged();
     void writeBytesRefusesBadInput_data();
@@ -357,20 +364,62 @@ void TestEnvironmentLook::writeCreatesMissingFolder()
     QCOMPARE(readAll(other), kRequiredOnly);
 }
 
-void TestEnvironmentLook::writeUsesDefaultPermissions()
+void TestEnvironmentLook::writeIsOwnerOnly()
 {
+    // A look file left readable by others by an earlier version becomes owner-only when it is
+    // next written; the folder it was in keeps its mode, new folders are the owner's alone.
+    const QString orlin = m_dir->filePath(QStringLiteral("orlin"));
+    QCOMPARE(::chmod(QFile::encodeName(orlin).constData(), 0755), 0);
+    writeRaw(m_file, kRequiredOnly);
+    QCOMPARE(::chmod(QFile::encodeName(m_file).constData(), 0644), 0);
     const mode_t old = ::umask(022);
-    VLEnvironmentLook::setPath(m_dir->filePath(QStringLiteral("new/look.json")));
-    VLEnvironmentLook::write(sample());
+    const bool rewritten = VLEnvironmentLook::write(kRequiredOnly);
+    const QString deep = m_dir->filePath(QStringLiteral("new/deeper/look.json"));
+    VLEnvironmentLook::setPath(deep);
+    const bool written = VLEnvironmentLook::write(kRequiredOnly);
     ::umask(old);
-    struct stat file {
+    QVERIFY(rewritten);
+    QVERIFY(written);
+
+    const auto mode = [](const QString &path) {
+        struct stat info {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
     };
-    QVERIFY(::stat(QFile::encodeName(m_dir->filePath(QStringLiteral("new/look.json"))).constData(), &file) == 0);
-    QCOMPARE(file.st_mode & 0777, mode_t(0644));
-    struct stat folder {
-    };
-    QVERIFY(::stat(QFile::encodeName(m_dir->filePath(QStringLiteral("new"))).constData(), &folder) == 0);
-    QCOMPARE(folder.st_mode & 0777, mode_t(0755));
+    QCOMPARE(mode(m_file), 0600);
+    QCOMPARE(mode(orlin), 0755);
+    QCOMPARE(mode(deep), 0600);
+    QCOMPARE(mode(m_dir->filePath(QStringLiteral("new"))), 0700);
+    QCOMPARE(mode(m_dir->filePath(QStringLiteral("new/deeper"))), 0700);
+    QCOMPARE(readAll(deep), kRequiredOnly);
+}
+
+void TestEnvironmentLook::writeThroughALinkKeepsTheLink()
+{
+    const QString kept = m_dir->filePath(QStringLiteral("dotfiles/look.json"));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("dotfiles"))));
+    writeRaw(kept, "{}");
+    QCOMPARE(::symlink(QFile::encodeName(kept).constData(), QFile::encodeName(m_file).constData()), 0);
+    QVERIFY(VLEnvironmentLook::write(kRequiredOnly));
+    QVERIFY(QFileInfo(m_file).isSymLink());
+    QCOMPARE(readAll(kept), kRequiredOnly);
+    QCOMPARE(VLEnvironmentLook::data(), std::optional<QByteArray>(kRequiredOnly));
+}
+
+void TestEnvironmentLook::hostileFilesReadAsUnreadable_data()
+{
+    HostileFiles::addRows();
+}
+
+void TestEnvironmentLook::hostileFilesReadAsUnreadable()
+{
+    QFETCH(QString, kind);
+    QVERIFY(HostileFiles::make(kind, m_file));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!VLEnvironmentLook::data());
+    QVERIFY(!VLEnvironmentLook::read());
+    QVERIFY(clock.elapsed() < 2000);
 }
 
 void TestEnvironmentLook::writeWithoutPathOrFiniteNumbersDoesNothing()

@@ -3,6 +3,7 @@
 #include "support/FakeAppearance.h"
 #include "support/TestHome.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,7 @@ private slots:
     void nestedBatchesApplyOnce();
     void aBatchLeftEarlyStillClearsTheHold();
     void constructionNeitherAppliesNorWrites();
+    void aHugeStoredTintBuildsAtOnce();
     void withoutAGuiApplicationTheAppearanceIsLeftAlone();
     void dayRule_data();
     void dayRule();
@@ -90,6 +92,10 @@ void TestLook::storedValuesAreRead_data()
     QTest::newRow("text under hue") << "hue" << QVariant(QStringLiteral("0.3")) << QByteArray("hue") << QVariant(0.72);
     QTest::newRow("bool under hue") << "hue" << QVariant(true) << QByteArray("hue") << QVariant(0.72);
     QTest::newRow("integer glass") << "glass" << QVariant(qint64(1)) << QByteArray("glass") << QVariant(1.0);
+    // Levels out of their range are taken into it as they are read.
+    QTest::newRow("tint above one") << "tint" << QVariant(1000.0) << QByteArray("tint") << QVariant(1.0);
+    QTest::newRow("negative glass") << "glass" << QVariant(qint64(-3)) << QByteArray("glass") << QVariant(0.0);
+    QTest::newRow("contrast above one") << "contrast" << QVariant(7.5) << QByteArray("contrast") << QVariant(1.0);
     QTest::newRow("text scale under text") << "text" << QVariant(1.2) << QByteArray("textScale") << QVariant(1.2);
     QTest::newRow("radius") << "radius" << QVariant(1.5) << QByteArray("radiusScale") << QVariant(1.5);
     QTest::newRow("veil") << "imageVeil" << QVariant(0.2) << QByteArray("imageVeil") << QVariant(0.2);
@@ -335,6 +341,22 @@ void TestLook::constructionNeitherAppliesNorWrites()
     look.setOnApply([&] { ++applies; });
     QCOMPARE(applies, 0);
     QCOMPARE(f.defaults.dictionary().keys(), QStringList { "look.style" });
+}
+
+void TestLook::aHugeStoredTintBuildsAtOnce()
+{
+    // Building took seconds per palette with such a value, and setting it again as long; both
+    // are a matter of milliseconds, even on a loaded machine.
+    LookFixture f;
+    f.defaults.set("look.tint", 1000.0);
+    f.defaults.set("look.glass", 0.9);
+    f.defaults.set("look.contrast", 1.0);
+    QElapsedTimer clock;
+    clock.start();
+    Look &look = f.make();
+    look.setTint(1000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY(look.palette(true).tintOn <= 1);
 }
 
 void TestLook::withoutAGuiApplicationTheAppearanceIsLeftAlone()

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 struct DerivedFixture {
@@ -21,6 +22,8 @@ class TestLookDerived : public QObject
 private slots:
     void fontsScaleInLogicalPixels_data();
     void fontsScaleInLogicalPixels();
+    void fontsOfAnyTextScaleHaveAUsableSize_data();
+    void fontsOfAnyTextScaleHaveAUsableSize();
     void fontDesignFollowsTheFontRow_data();
     void fontDesignFollowsTheFontRow();
     void sizesSpacesCornersStroke();
@@ -59,6 +62,28 @@ void TestLookDerived::fontsScaleInLogicalPixels()
     QCOMPARE(f.look.size(size), double(pixels));
     if (size == 13)
         QCOMPARE(f.look.body().pixelSize(), pixels);
+}
+
+void TestLookDerived::fontsOfAnyTextScaleHaveAUsableSize_data()
+{
+    // The text scale comes from stored settings and may be anything a property list holds.
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("past the int range") << 1e12 << 1024;
+    QTest::newRow("largest real") << std::numeric_limits<double>::max() << 1024;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 1024;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 13;
+    QTest::newRow("zero") << 0.0 << 1;
+    QTest::newRow("negative") << -1e12 << 1;
+}
+
+void TestLookDerived::fontsOfAnyTextScaleHaveAUsableSize()
+{
+    QFETCH(double, scale);
+    QFETCH(int, pixels);
+    DerivedFixture f;
+    f.look.setTextScale(scale);
+    QCOMPARE(f.look.font(13, QFont::Normal).pixelSize(), pixels);
 }
 
 void TestLookDerived::fontDesignFollowsTheFontRow_data()

@@ -1,14 +1,18 @@
 #include "Velmora/look/EnvironmentLook.h"
 #include "Velmora/look/LookMine.h"
 #include "platform/UserDefaults.h"
+#include "support/HostileFiles.h"
 #include "support/TestHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +66,9 @@ private slots:
     void acceptStoresFreshEncoding();
     void acceptEmptyArray();
     void equalityUsesLookRule();
+    void presetsFileIsOwnerOnly();
+    void hostilePresetsFileReadsAsNoLooks_data();
+    void hostilePresetsFileReadsAsNoLooks();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -239,6 +246,37 @@ void TestLookMine::equalityUsesLookRule()
     QVERIFY(!(look(QStringLiteral("a"), 0.7200) == look(QStringLiteral("a"), 0.7215)));
     QVERIFY(!(look(QStringLiteral("a"), 0.72) == look(QStringLiteral("A"), 0.72)));
     QCOMPARE(look(QStringLiteral("a"), 0.72).id(), QStringLiteral("a"));
+}
+
+void TestLookMine::presetsFileIsOwnerOnly()
+{
+    const mode_t old = ::umask(022);
+    VLLookMine::save({ look(QStringLiteral("one"), 0.3) });
+    ::umask(old);
+    struct stat file {
+    };
+    QCOMPARE(::stat(QFile::encodeName(m_home->file(kPresets)).constData(), &file), 0);
+    QCOMPARE(int(file.st_mode & 0777), 0600);
+    for (const char *folder : { ".config", ".config/orlin" }) {
+        struct stat info {
+        };
+        QCOMPARE(::stat(QFile::encodeName(m_home->file(QString::fromLatin1(folder))).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0700);
+    }
+}
+
+void TestLookMine::hostilePresetsFileReadsAsNoLooks_data()
+{
+    HostileFiles::addRows();
+}
+
+void TestLookMine::hostilePresetsFileReadsAsNoLooks()
+{
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(m_home->file(QStringLiteral(".config/orlin"))));
+    QVERIFY(HostileFiles::make(kind, m_home->file(kPresets)));
+    QVERIFY(!VLLookMine::data());
+    QVERIFY(VLLookMine::list().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLookMine)

@@ -1,9 +1,11 @@
 #include "Velmora/look/Palette.h"
 #include "Velmora/look/Tokens.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using VLPaletteCore::to_lch;
 
@@ -52,6 +54,9 @@ private slots:
     void flatBackdrop();
     void flatWithImageIsNotFlat();
     void worstOfPalette();
+    void levelsOutsideTheirRangeAreClamped_data();
+    void levelsOutsideTheirRangeAreClamped();
+    void aHugeTintBuildsAtOnce();
 };
 
 void TestPalette::everyStyleBothSchemes_data()
@@ -323,6 +328,55 @@ void TestPalette::worstOfPalette()
     p.samples.clear();
     QCOMPARE(p.worst(c), 21.0);
     QCOMPARE(p.worst(VLRGB::white()), 21.0);
+}
+
+void TestPalette::levelsOutsideTheirRangeAreClamped_data()
+{
+    QTest::addColumn<double>("glass");
+    QTest::addColumn<double>("tint");
+    QTest::addColumn<double>("contrast");
+    QTest::addColumn<double>("sameGlass");
+    QTest::addColumn<double>("sameTint");
+    QTest::addColumn<double>("sameContrast");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("negative glass") << -4.0 << 0.2 << 0.0 << 0.0 << 0.2 << 0.0;
+    QTest::newRow("tint above one") << 0.5 << 7.0 << 0.0 << 0.5 << 1.0 << 0.0;
+    QTest::newRow("negative tint") << 0.5 << -0.5 << 0.0 << 0.5 << 0.0 << 0.0;
+    QTest::newRow("contrast above one") << 0.3 << 0.1 << 40.0 << 0.3 << 0.1 << 1.0;
+    QTest::newRow("negative contrast") << 0.3 << 0.1 << -2.0 << 0.3 << 0.1 << 0.0;
+    QTest::newRow("not a number") << nan << nan << nan << 0.0 << 0.0 << 0.0;
+    QTest::newRow("infinities") << -inf << inf << inf << 0.0 << 1.0 << 1.0;
+}
+
+void TestPalette::levelsOutsideTheirRangeAreClamped()
+{
+    QFETCH(double, glass);
+    QFETCH(double, tint);
+    QFETCH(double, contrast);
+    QFETCH(double, sameGlass);
+    QFETCH(double, sameTint);
+    QFETCH(double, sameContrast);
+    for (const bool image : { false, true }) {
+        const VLPalette got
+            = VLPalette::make(violet, cyan, true, glass, tint, contrast, false, std::nullopt, std::nullopt, image);
+        const VLPalette want = VLPalette::make(
+            violet, cyan, true, sameGlass, sameTint, sameContrast, false, std::nullopt, std::nullopt, image);
+        QCOMPARE(got, want);
+        QVERIFY(got.scrim >= 0 && got.scrim <= 1);
+        QVERIFY(got.tintOn >= 0 && got.tintOn <= 1);
+    }
+}
+
+void TestPalette::aHugeTintBuildsAtOnce()
+{
+    // Tint used to be relaxed 0.02 at a time from wherever it started: a stored 1000 took
+    // seconds for each palette. A loaded machine builds a palette in milliseconds.
+    QElapsedTimer clock;
+    clock.start();
+    const VLPalette p = VLPalette::make(violet, cyan, true, 0.9, 1000, 1, false, std::nullopt, std::nullopt, true);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY(p.tintOn <= 1);
 }
 
 QTEST_GUILESS_MAIN(TestPalette)

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <limits>
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -23,6 +26,21 @@ int modeOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
+}
+
+// A file (or folder) with the given name, last modified `age` seconds ago.
+void makeAged(const QString &path, int age, bool folder = false)
+{
+    if (folder) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\n  \"half\" : ");
+    }
+    const timespec when { ::time(nullptr) - age, 0 };
+    const timespec times[2] = { when, when };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 } // namespace
@@ -127,6 +145,35 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("new"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "menubar.json" });
+    }
+
+    void staleTemporariesOfTheTargetAreSwept()
+    {
+        // What writers killed mid-write left behind: gone once a minute old. Anything else,
+        // and a temporary that a writer may still be filling, stays.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("menubar.json");
+        for (int i = 0; i < 44; ++i) {
+            const QString name
+                = QStringLiteral(".menubar.json.%1").arg(QStringLiteral("Ab%1Cd").arg(i, 2, 10, QLatin1Char('0')));
+            makeAged(dir.filePath(name), 61 + i);
+        }
+        const QStringList kept { ".menubar.json.Fresh1", ".menubar.json.Ab12Cd7", ".menubar.json.ab-2cd",
+            ".icons-hidden.json.Ab12Cd", ".menubar.json.Folder", "menubar.json.Ab12Cd" };
+        makeAged(dir.filePath(kept[0]), 5);
+        makeAged(dir.filePath(kept[1]), 600);
+        makeAged(dir.filePath(kept[2]), 600);
+        makeAged(dir.filePath(kept[3]), 600);
+        makeAged(dir.filePath(kept[4]), 600, true);
+        makeAged(dir.filePath(kept[5]), 600);
+
+        QVERIFY(!VLHubWriter::writeAtomically(path, "{}"));
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList want = kept;
+        want << "menubar.json";
+        left.sort();
+        want.sort();
+        QCOMPARE(left, want);
     }
 
     void failedWriteKeepsThePreviousFile()

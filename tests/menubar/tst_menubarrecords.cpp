@@ -1,8 +1,10 @@
 #include "Velmora/menubar/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
+#include "support/HostileFiles.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -101,6 +103,45 @@ private slots:
             bundles.append(r.bundle);
         QCOMPARE(bundles, (QStringList { "a", "b", "g" }));
         QVERIFY(VLMenuBar::registered(dir.filePath("missing")).isEmpty());
+    }
+
+    void hostileFilesReadAsUnreadable_data()
+    {
+        HostileFiles::addRows();
+        QTest::newRow("valid, padded past the cap") << QStringLiteral("padded");
+    }
+
+    void hostileFilesReadAsUnreadable()
+    {
+        // Named like a record or the settings, each is skipped at once; the records beside it
+        // are still read.
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString icons = VLMenuBar::iconsDir(dir.path());
+        QVERIFY(QDir().mkpath(icons));
+        writeFile(icons + "/a.json", QJsonDocument(record("a").toJson()).toJson());
+        if (kind == QLatin1String("padded")) {
+            VLMenuBarSettings settings;
+            settings.hidden = QStringList { "a" };
+            QVERIFY(HostileFiles::makePadded(icons + "/b.json", QJsonDocument(record("b").toJson()).toJson()));
+            QVERIFY(HostileFiles::makePadded(
+                VLMenuBar::settingsFile(dir.path()), QJsonDocument(settings.toJson()).toJson()));
+            QVERIFY(HostileFiles::makePadded(VLMenuBar::hiddenFile(dir.path()), R"(["a"])"));
+        } else {
+            QVERIFY(HostileFiles::make(kind, icons + "/b.json"));
+            QVERIFY(HostileFiles::make(kind, VLMenuBar::settingsFile(dir.path())));
+            QVERIFY(HostileFiles::make(kind, VLMenuBar::hiddenFile(dir.path())));
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        const QList<VLMenuBarIconRecord> records = VLMenuBar::registered(dir.path());
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().bundle, QStringLiteral("a"));
+        QVERIFY(!VLMenuBar::readJSON(VLMenuBar::settingsFile(dir.path())));
+        QCOMPARE(VLMenuBar::settings(dir.path()), VLMenuBarSettings {});
+        QVERIFY(VLMenuBar::hidden(dir.path()).isEmpty());
+        QVERIFY(clock.elapsed() < 2000);
     }
 
     void forgetRemovesOneRecord()

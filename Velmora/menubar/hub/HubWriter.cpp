@@ -11,6 +11,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,6 +149,37 @@ bool append(QByteArray &out, const QCborValue &value, int depth)
     }
 }
 
+// A writer that dies between creating its temporary file and the rename leaves the temporary
+// behind. Those of one target (".name.XXXXXX", the six characters mkstemp picks) are removed
+// when the target is written again, once they are a minute old: a younger one may belong to a
+// writer in another process that is still at work. Only our own regular files are touched.
+void sweepLeftovers(const QString &folder, const QString &name)
+{
+    const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + name + QStringLiteral("."));
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
+    const uid_t me = ::geteuid();
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName.size() != size_t(prefix.size()) + 6 || !entryName.starts_with(prefix.constData()))
+            continue;
+        const std::string_view suffix = entryName.substr(size_t(prefix.size()));
+        if (!std::all_of(suffix.begin(), suffix.end(),
+                [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
+            continue;
+        struct stat info {
+        };
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != me || now - info.st_mtime < 60)
+            continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 QString systemError(const QString &what, const QString &path)
 {
     return what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -211,6 +246,7 @@ std::optional<QString> writeAtomically(const QString &path, const QByteArray &da
     const QString name = slash < 0 ? path : path.mid(slash + 1);
     if (name.isEmpty())
         return QStringLiteral("no file name in ") + path;
+    sweepLeftovers(folderOf(path), name);
     const QString temporaryPattern = folderOf(path) + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX");
     QByteArray temporary = QFile::encodeName(temporaryPattern);
     // mkstemp creates the file with mode 0600 before anything is written to it.

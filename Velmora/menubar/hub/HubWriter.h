@@ -28,7 +28,8 @@ std::optional<QByteArray> prettyJSON(const QJsonValue &value);
 std::optional<QString> makeFolders(const QString &folder);
 
 // Writes the bytes to the path through an owner-only temporary file and a rename. Gives the
-// error text, or nothing on success; on failure the previous file is left as it was.
+// error text, or nothing on success; on failure the previous file is left as it was. Temporary
+// files of the same path that a killed writer left behind, a minute old or more, are removed.
 std::optional<QString> writeAtomically(const QString &path, const QByteArray &data);
 
 // Sets the file's mode to 0600; false when that fails.

@@ -32,11 +32,17 @@ std::optional<qint64> integer(const QJsonValue &value, qint64 min, qint64 max)
             return std::nullopt;
         return whole;
     }
-    // A real such as 3.0 is the whole number 3; 3.5 is no integer.
+    // A real such as 3.0 is the whole number 3; 3.5 is no integer. The range of qint64 is
+    // checked on the real itself (2^63 is the first real past it), since converting one
+    // outside that range is undefined; then the whole number is compared exactly.
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || number < double(min) || number > double(max))
+    constexpr double past = 9223372036854775808.0;
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -past || number >= past)
         return std::nullopt;
-    return qint64(number);
+    const qint64 whole = qint64(number);
+    if (whole < min || whole > max)
+        return std::nullopt;
+    return whole;
 }
 
 std::optional<double> real(const QJsonValue &value)

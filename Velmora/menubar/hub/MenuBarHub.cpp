@@ -5,6 +5,7 @@
 #include "platform/Home.h"
 #include "platform/Notifications.h"
 #include "platform/RunningApps.h"
+#include "platform/SettingsFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -135,13 +136,12 @@ bool isSafeBundleID(const QString &bundle)
 
 std::optional<QJsonValue> readJSON(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = SettingsFile::read(path);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
     // Wrapped in an array so that a top-level text, number or Boolean parses too.
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "\n]", &error);
+    const QJsonDocument document = QJsonDocument::fromJson("[" + *bytes + "\n]", &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
         return std::nullopt;
     return document.array().first();
@@ -222,7 +222,8 @@ bool hostInstalled()
 QList<VLMenuBarIconRecord> registered(const QString &root)
 {
     QDir folder(iconsDir(root));
-    QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Regular files only: a FIFO or a device named like a record is no record.
+    QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     names.removeIf([](const QString &name) { return !name.endsWith(QStringLiteral(".json")); });
     // Plain text order, the same in every process that lists the folder.
     std::sort(names.begin(), names.end(),
@@ -415,11 +416,11 @@ std::pair<QString, QString> ownNames(const Bundle &bundle)
     const auto localized = [&bundle, &base](const QString &language) {
         if (bundle.path.isEmpty())
             return base;
-        QFile file(bundle.path + QStringLiteral("/Contents/Resources/") + language
-            + QStringLiteral(".lproj/InfoPlist.strings"));
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = SettingsFile::read(bundle.path + QStringLiteral("/Contents/Resources/")
+            + language + QStringLiteral(".lproj/InfoPlist.strings"));
+        if (!bytes)
             return base;
-        const QString strings = QString::fromUtf8(file.readAll());
+        const QString strings = QString::fromUtf8(*bytes);
         static const QRegularExpression quoted(QStringLiteral("\"[^\"]+\""));
         for (const char *key : { "CFBundleDisplayName", "CFBundleName" }) {
             const QRegularExpression entry(QLatin1String(key) + QStringLiteral("\\s*=\\s*\"[^\"]+\""));

@@ -50,7 +50,8 @@ UserDefaults *sharedDefaults();
 // empty, no "..". Anything else is refused before a path is made from it.
 bool isSafeBundleID(const QString &bundle);
 
-// The parsed JSON of a file; absent when it is missing, unreadable or not JSON.
+// The parsed JSON of a file; absent when it is missing, unreadable or not JSON, and when it is
+// not a regular file or larger than a settings file can be (SettingsFile).
 std::optional<QJsonValue> readJSON(const QString &path);
 // Reads a file and decodes it with T::fromJson.
 template<typename T> std::optional<T> readJSON(const QString &path)
