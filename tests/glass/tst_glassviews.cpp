@@ -5,6 +5,7 @@
 #include "OrlinGlass/GlassLook.h"
 #include "OrlinGlass/GlassLookSettings.h"
 #include "OrlinGlass/SegmentedPicker.h"
+#include "Velmora/draw/Shapes.h"
 #include "platform/Appearance.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QSignalSpy>
@@ -263,6 +265,39 @@ private slots:
         QCOMPARE(centre(background).name(), expected);
         QCOMPARE(centre(background).alpha(), 255);
         GlassLook::shared().setTheme(QStringLiteral("system"));
+    }
+
+    // The corner is drawn along the continuous outline: pixel for pixel it matches that outline
+    // filled alone, where a circular corner of the same radius would not.
+    void cornersAreContinuous()
+    {
+        GlassLook::shared().setPreset(QStringLiteral("opaque"));
+        GlassBackground background(GlassZone::cards, roundedRectShape(48), false);
+        background.resize(200, 160);
+        QImage drawn(background.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        background.render(&drawn, {}, {}, QWidget::DrawChildren);
+
+        const auto filled = [](const QPainterPath &path) {
+            QImage image(200, 160, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(path, Qt::black);
+            return image;
+        };
+        const auto largestDifference = [&drawn](const QImage &reference) {
+            int largest = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x)
+                    largest = std::max(largest, std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(reference.pixel(x, y))));
+            return largest;
+        };
+        QPainterPath circular;
+        circular.addRoundedRect(QRectF(0, 0, 200, 160), 48, 48);
+        const int continuous = largestDifference(filled(VLKit::continuousRect(QRectF(0, 0, 200, 160), 48)));
+        const int round = largestDifference(filled(circular));
+        QVERIFY2(continuous < 48 && round > 96, qPrintable(QStringLiteral("%1 %2").arg(continuous).arg(round)));
     }
 
     void glassLevelShowsThrough()
