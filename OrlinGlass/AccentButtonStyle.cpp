@@ -1,11 +1,14 @@
 #include "OrlinGlass/AccentButtonStyle.h"
 
 #include "OrlinGlass/GlassLook.h"
+#include "Velmora/draw/Shapes.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
@@ -41,14 +44,19 @@ AccentButtonStyle *AccentButtonStyle::accent()
     return style;
 }
 
-QList<QColor> AccentButtonStyle::fillColors(bool enabled, bool pressed)
+QList<QColor> AccentButtonStyle::fillColors()
 {
-    const double brightness = pressed ? -0.08 : 0;
-    const double saturation = enabled ? 1 : 0.2;
-    QList<QColor> colors;
-    for (const QColor &c : { GlassPalette::accent2(), GlassPalette::accent3(), GlassLook::shared().accent() })
-        colors << adjusted(c, brightness, saturation);
-    return colors;
+    return { GlassPalette::accent2(), GlassPalette::accent3(), GlassLook::shared().accent() };
+}
+
+QColor AccentButtonStyle::stateColor(const QColor &color, bool enabled, bool pressed)
+{
+    return adjusted(color, pressed ? -0.08 : 0, enabled ? 1 : 0.2);
+}
+
+QPainterPath AccentButtonStyle::shape(const QRectF &rect)
+{
+    return VLKit::continuousRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
 }
 
 void AccentButtonStyle::polish(QWidget *widget)
@@ -65,6 +73,9 @@ void AccentButtonStyle::polish(QWidget *widget)
         updateGlow(button);
         button->update();
     });
+    // The glow darkens with the rest of the button while it is held down.
+    connect(button, &QAbstractButton::pressed, this, [button] { updateGlow(button); });
+    connect(button, &QAbstractButton::released, this, [button] { updateGlow(button); });
     updateGlow(button);
 }
 
@@ -74,14 +85,31 @@ void AccentButtonStyle::unpolish(QWidget *widget)
         button->removeEventFilter(this);
         button->setGraphicsEffect(nullptr);
         disconnect(&GlassLook::shared(), nullptr, button, nullptr);
+        disconnect(button, nullptr, this, nullptr);
     }
     QProxyStyle::unpolish(widget);
 }
 
 bool AccentButtonStyle::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange)
-        updateGlow(static_cast<QWidget *>(watched));
+    auto *button = static_cast<QAbstractButton *>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Only the rounded rectangle takes clicks: a press in a corner outside it is not the button's.
+        const QPointF at = static_cast<QMouseEvent *>(event)->position();
+        if (!shape(QRectF(button->rect())).contains(at)) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::EnabledChange:
+        updateGlow(button);
+        break;
+    default:
+        break;
+    }
     return QProxyStyle::eventFilter(watched, event);
 }
 
@@ -90,10 +118,11 @@ void AccentButtonStyle::updateGlow(QWidget *widget)
     auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(widget->graphicsEffect());
     if (!effect)
         return;
-    QColor glow = GlassLook::shared().accent();
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    QColor glow = stateColor(GlassLook::shared().accent(), widget->isEnabled(), button && button->isDown());
     glow.setAlphaF(widget->isEnabled() ? 0.38f : 0.0f);
     effect->setColor(glow);
-    effect->setBlurRadius(10);
+    effect->setBlurRadius(VLKit::shadowBlur(10));
     effect->setOffset(0, 4);
     effect->setEnabled(widget->isEnabled());
 }
@@ -108,34 +137,61 @@ void AccentButtonStyle::drawControl(
     }
     const bool enabled = option->state & State_Enabled;
     const bool pressed = option->state & (State_Sunken | State_On);
-    const QRectF area = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(area, cornerRadius, cornerRadius);
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(area.topLeft(), area.topRight());
-    const QList<QColor> colors = fillColors(enabled, pressed);
+    // The button is drawn whole into an image first, so that pressing and disabling change the
+    // label and the border as much as the fill.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    QImage image(option->rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-option->rect.topLeft());
+    const QPainterPath outline = shape(QRectF(option->rect));
+    QLinearGradient fill(option->rect.topLeft(), option->rect.topRight());
+    const QList<QColor> colors = fillColors();
     for (int i = 0; i < colors.size(); ++i)
         fill.setColorAt(qreal(i) / (colors.size() - 1), colors[i]);
-    painter->fillPath(shape, fill);
-    painter->strokePath(shape, QPen(QColor::fromRgbF(1, 1, 1, 0.22f), 1));
+    p.fillPath(outline, fill);
+    const auto edge = VLKit::strokeInside(QRectF(option->rect), cornerRadius, 1);
+    p.strokePath(VLKit::continuousRect(edge.rect, edge.radius), QPen(QColor::fromRgbF(1, 1, 1, 0.22f), 1));
+    drawLabel(p, *button, widget);
+    p.end();
+    if (pressed || !enabled)
+        applyState(image, enabled, pressed);
+    painter->drawImage(option->rect.topLeft(), image);
+}
 
-    painter->setPen(Qt::white);
-    painter->setFont(semibold(widget ? widget->font() : painter->font()));
-    QRect label = option->rect.adjusted(paddingX, paddingY, -paddingX, -paddingY);
-    if (!button->icon.isNull()) {
-        const QPixmap icon = button->icon.pixmap(button->iconSize, enabled ? QIcon::Normal : QIcon::Disabled);
-        const int width
-            = icon.width() + (button->text.isEmpty() ? 0 : 6) + painter->fontMetrics().horizontalAdvance(button->text);
-        const int left = label.left() + (label.width() - width) / 2;
-        painter->drawPixmap(left, label.top() + (label.height() - icon.height()) / 2, icon);
-        label.setLeft(left + icon.width() + 6);
-        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button->text);
-    } else {
-        painter->drawText(label, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+void AccentButtonStyle::applyState(QImage &image, bool enabled, bool pressed)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha == 0)
+                continue;
+            const QColor plain = QColor::fromRgba(qUnpremultiply(line[x]));
+            line[x] = qPremultiply(stateColor(plain, enabled, pressed).rgba());
+        }
     }
-    painter->restore();
+}
+
+void AccentButtonStyle::drawLabel(QPainter &painter, const QStyleOptionButton &button, const QWidget *widget)
+{
+    const bool enabled = button.state & State_Enabled;
+    painter.setPen(Qt::white);
+    painter.setFont(semibold(widget ? widget->font() : painter.font()));
+    QRect label = button.rect.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    if (!button.icon.isNull()) {
+        const QPixmap icon = button.icon.pixmap(button.iconSize, enabled ? QIcon::Normal : QIcon::Disabled);
+        const int width
+            = icon.width() + (button.text.isEmpty() ? 0 : 6) + painter.fontMetrics().horizontalAdvance(button.text);
+        const int left = label.left() + (label.width() - width) / 2;
+        painter.drawPixmap(left, label.top() + (label.height() - icon.height()) / 2, icon);
+        label.setLeft(left + icon.width() + 6);
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button.text);
+    } else {
+        painter.drawText(label, Qt::AlignCenter | Qt::TextShowMnemonic, button.text);
+    }
 }
 
 QSize AccentButtonStyle::sizeFromContents(

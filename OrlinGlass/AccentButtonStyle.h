@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QProxyStyle>
+
+class QStyleOptionButton;
 
 // The filled accent button: a white semibold label on a gradient of the glass accents in a
 // rounded rectangle, with a glow of the accent beneath while enabled. Set it on a push button
@@ -14,8 +17,13 @@ public:
     // The shared style to set wherever the accent button is wanted.
     static AccentButtonStyle *accent();
 
-    // The gradient's colours from leading to trailing edge, pressed and disabled states applied.
-    static QList<QColor> fillColors(bool enabled, bool pressed);
+    // The gradient's colours from leading to trailing edge.
+    static QList<QColor> fillColors();
+    // A colour of the button in a state: brightness −0.08 while pressed, saturation 0.2 while
+    // disabled. The whole button (fill, border, label and glow) takes it.
+    static QColor stateColor(const QColor &color, bool enabled, bool pressed);
+    // The button's outline in its rectangle, which is also where it takes clicks.
+    static QPainterPath shape(const QRectF &rect);
 
     void polish(QWidget *widget) override;
     void unpolish(QWidget *widget) override;
@@ -29,4 +37,6 @@ protected:
 
 private:
     static void updateGlow(QWidget *widget);
+    static void applyState(QImage &image, bool enabled, bool pressed);
+    static void drawLabel(QPainter &painter, const QStyleOptionButton &button, const QWidget *widget);
 };

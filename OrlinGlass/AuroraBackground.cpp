@@ -27,7 +27,12 @@ QRadialGradient AuroraBackground::glow(const QColor &color, qreal x, qreal y, qr
 
 QList<QRadialGradient> AuroraBackground::glows(const QSizeF &size)
 {
-    const bool dark = glassScheme() == GlassScheme::dark;
+    return glows(size, glassScheme());
+}
+
+QList<QRadialGradient> AuroraBackground::glows(const QSizeF &size, GlassScheme scheme)
+{
+    const bool dark = scheme == GlassScheme::dark;
     const qreal m = std::min(size.width(), size.height());
     return {
         glow(GlassLook::shared().accent(), -0.85, -1, 1.15 * m, dark ? 0.38 : 0.28, size),

@@ -1,6 +1,7 @@
 #include "OrlinGlass/GlassBackground.h"
 
 #include "OrlinGlass/VisualEffect.h"
+#include "Velmora/draw/Shapes.h"
 #include "platform/Appearance.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -10,10 +11,8 @@
 GlassShape roundedRectShape(qreal radius)
 {
     return [radius](const QRectF &rect, qreal inset) {
-        QPainterPath path;
         const qreal r = std::max<qreal>(0, radius - inset);
-        path.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), r, r);
-        return path;
+        return VLKit::continuousRect(rect.adjusted(inset, inset, -inset, -inset), r);
     };
 }
 
@@ -57,7 +56,7 @@ void GlassBackground::updateShadow()
 {
     const Shadow s = shadowFor(GlassLook::shared().design(), m_shadow, glassScheme());
     m_effect->setColor(s.color);
-    m_effect->setBlurRadius(s.radius);
+    m_effect->setBlurRadius(VLKit::shadowBlur(s.radius));
     m_effect->setOffset(0, s.offsetY);
     m_effect->setEnabled(s.color.alpha() > 0);
 }

@@ -27,7 +27,16 @@ bool ru()
 
 void setRu(bool on)
 {
+    const bool was = ru();
     flag() = on;
+    if (was != on)
+        emit notifier().changed();
+}
+
+GlassL10nNotifier &notifier()
+{
+    static auto *notifier = new GlassL10nNotifier;
+    return *notifier;
 }
 
 void resetForTesting()

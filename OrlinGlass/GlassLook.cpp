@@ -32,11 +32,21 @@ GlassLook *&instance()
     return look;
 }
 
-QWidget *activeWindow()
+// The application's main window: the active one when it is an ordinary window (not a dialog,
+// panel or menu), else the first visible ordinary window.
+QWidget *mainWindow()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
-    return QApplication::activeWindow();
+    const auto ordinary = [](const QWidget *w) { return w && w->windowType() == Qt::Window; };
+    if (QWidget *active = QApplication::activeWindow(); ordinary(active))
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (ordinary(w) && w->isVisible())
+            return w;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -146,7 +156,7 @@ QColor GlassLook::stroke(GlassScheme scheme)
 
 GlassLook::GlassLook()
     : m_prefix(keyPrefix())
-    , m_window(activeWindow)
+    , m_window(mainWindow)
     , m_defaults(&UserDefaults::standard())
 {
     const UserDefaults &d = *m_defaults;
@@ -232,7 +242,8 @@ void GlassLook::styleWindow()
     // once and paint an opaque background while its glass level is 0.
     if (!window->testAttribute(Qt::WA_WState_Created))
         window->setAttribute(Qt::WA_TranslucentBackground);
-    const bool opaque = !(glass(GlassZone::window) > 0);
+    // A window whose native window came first cannot let the desktop through: it stays opaque.
+    const bool opaque = !(glass(GlassZone::window) > 0) || !window->testAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = window->palette();
     palette.setColor(
         QPalette::Window, opaque ? QGuiApplication::palette().color(QPalette::Window) : QColor(Qt::transparent));

@@ -112,6 +112,7 @@ GlassLookSettings::GlassLookSettings(QWidget *parent)
         m_hue, &QSlider::valueChanged, this, [](int value) { GlassLook::shared().setHue(value * 360.0 / hueSteps); });
     connect(m_reset, &QPushButton::clicked, this, [] { GlassLook::shared().reset(); });
     connect(&look, &GlassLook::changed, this, &GlassLookSettings::refresh);
+    connect(&GlassL10n::notifier(), &GlassL10nNotifier::changed, this, &GlassLookSettings::refreshTexts);
     refresh();
 }
 
@@ -144,6 +145,9 @@ void GlassLookSettings::refreshTexts()
     for (int i = 0; i < designOptions().size(); ++i)
         m_design->setSegmentText(i, t(designOptions()[i].russian));
     m_presetLabel->setText(t("Пресет"));
+    const QList<GlassLook::Preset> presets = GlassLook::presets();
+    for (int i = 0; i < presets.size() && i < m_preset->count(); ++i)
+        m_preset->setItemText(i, presets[i].name);
     m_customAccent->setText(t("Свой акцент"));
     m_reset->setText(t("Сбросить"));
 }

@@ -1,6 +1,7 @@
 #include "OrlinGlass/SegmentedPicker.h"
 
 #include "OrlinGlass/VisualEffect.h"
+#include "Velmora/draw/Shapes.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -74,8 +75,7 @@ void SegmentedPicker::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = glassScheme() == GlassScheme::dark;
-    QPainterPath track;
-    track.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), trackRadius, trackRadius);
+    const QPainterPath track = VLKit::continuousRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), trackRadius);
     painter.fillPath(track, dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 20));
     painter.strokePath(track, QPen(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 14), 1));
 }
@@ -101,15 +101,13 @@ void PickerSegment::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = glassScheme() == GlassScheme::dark;
     if (isChecked()) {
-        QPainterPath chosen;
-        chosen.addRoundedRect(
-            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), trackRadius - trackInset, trackRadius - trackInset);
+        const QPainterPath chosen
+            = VLKit::continuousRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), trackRadius - trackInset);
         painter.fillPath(chosen.translated(0, 1), QColor(0, 0, 0, dark ? 60 : 18));
         painter.fillPath(chosen, dark ? QColor(0x63, 0x63, 0x66) : Qt::white);
     } else if (isDown()) {
-        QPainterPath pressed;
-        pressed.addRoundedRect(
-            QRectF(rect()).adjusted(1, 1, -1, -1), trackRadius - trackInset, trackRadius - trackInset);
+        const QPainterPath pressed
+            = VLKit::continuousRect(QRectF(rect()).adjusted(1, 1, -1, -1), trackRadius - trackInset);
         painter.fillPath(pressed, QColor(dark ? 255 : 0, dark ? 255 : 0, dark ? 255 : 0, 20));
     }
     QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);

@@ -2,6 +2,7 @@
 
 #include "OrlinGlass/GlassLook.h"
 #include "OrlinGlass/SystemLook.h"
+#include "Velmora/draw/Material.h"
 #include "platform/Appearance.h"
 
 #include <QPainter>
@@ -28,21 +29,11 @@ void VisualEffect::setBlending(Blending blending)
     update();
 }
 
-QColor VisualEffect::wash(Material material, GlassScheme scheme)
-{
-    const bool dark = scheme == GlassScheme::dark;
-    switch (material) {
-    case Material::underWindowBackground:
-        return dark ? QColor(0x1E, 0x1F, 0x24, 150) : QColor(0xF2, 0xF2, 0xF4, 150);
-    case Material::ultraThin:
-        break;
-    }
-    return dark ? QColor(0x28, 0x2A, 0x33, 70) : QColor(0xFF, 0xFF, 0xFF, 90);
-}
-
 void VisualEffect::paint(QPainter &painter, const QPainterPath &path, Material material, GlassScheme scheme)
 {
-    painter.fillPath(path, wash(material, scheme));
+    const auto kind
+        = material == Material::ultraThin ? VLMaterial::Kind::thin : VLMaterial::Kind::behindWindow;
+    VLMaterial::paint(painter, path, kind, scheme == GlassScheme::dark);
 }
 
 void VisualEffect::paintEvent(QPaintEvent *)

@@ -6,9 +6,9 @@
 
 class QPainter;
 
-// Stand-in for the platform's visual-effect view. Qt cannot blur what lies behind a window, so
-// the material is a translucent wash of its own colour; the glass levels above it keep the
-// layering and opacities of the real thing.
+// Stand-in for the platform's visual-effect view: the suite's one material stand-in (the view
+// kit draws the same), since nothing blurs what lies behind a window here. The glass levels above
+// it keep the layering and opacities of the real thing.
 class VisualEffect : public QWidget
 {
     Q_OBJECT
@@ -24,8 +24,6 @@ public:
     void setMaterial(Material material);
     void setBlending(Blending blending);
 
-    // The wash a material stands for in a colour scheme.
-    static QColor wash(Material material, GlassScheme scheme);
     // Fills a path with the material, for views that draw it beneath their own layers.
     static void paint(QPainter &painter, const QPainterPath &path, Material material, GlassScheme scheme);
 

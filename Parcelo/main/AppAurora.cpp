@@ -60,16 +60,6 @@ void AppAurora::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-QList<QRadialGradient> AppAurora::glows(const QSizeF &size, bool dark)
-{
-    const qreal m = std::min(size.width(), size.height());
-    return {
-        AuroraBackground::glow(GlassLook::shared().accent(), -0.85, -1, 1.15 * m, dark ? 0.38 : 0.28, size),
-        AuroraBackground::glow(GlassPalette::accent2(), 1, -0.8, 1.05 * m, dark ? 0.26 : 0.22, size),
-        AuroraBackground::glow(GlassPalette::accent3(), 0.2, 1.25, 1.3 * m, dark ? 0.28 : 0.24, size),
-    };
-}
-
 QColor AppAurora::base(bool dark, double g)
 {
     QColor c = dark ? QColor(7, 11, 22) : QColor(238, 240, 246);
@@ -80,7 +70,8 @@ QColor AppAurora::base(bool dark, double g)
 void AppAurora::paintLayers(QPainter &painter, const QRectF &area, bool dark, double g)
 {
     painter.fillRect(area, base(dark, g));
-    for (const QRadialGradient &gradient : glows(area.size(), dark))
+    for (const QRadialGradient &gradient :
+        AuroraBackground::glows(area.size(), dark ? GlassScheme::dark : GlassScheme::light))
         painter.fillRect(area, gradient);
     painter.fillRect(area, GlassLook::shared().veil());
 }

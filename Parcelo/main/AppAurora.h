@@ -17,8 +17,6 @@ public:
     // The material stand-in beneath the colours; hidden while the window zone's glass level is 0.
     VisualEffect *blur() const { return m_blur; }
 
-    // The three glows, back to front, for an area of this size.
-    static QList<QRadialGradient> glows(const QSizeF &size, bool dark);
     // The base colour at the window's glass level g (0 to 1).
     static QColor base(bool dark, double g);
 

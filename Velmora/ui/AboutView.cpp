@@ -2,6 +2,7 @@
 
 #include "Velmora/core/Strings.h"
 #include "Velmora/look/Look.h"
+#include "Velmora/draw/Shapes.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/KitGeometry.h"
@@ -20,7 +21,7 @@ VLAboutTile::VLAboutTile(const std::optional<QImage> &icon, QWidget *parent)
     setObjectName(QStringLiteral("vlAboutTile"));
     setFixedSize(side, side);
     auto *glow = new QGraphicsDropShadowEffect;
-    glow->setBlurRadius(2 * 12);
+    glow->setBlurRadius(VLKit::shadowBlur(12));
     glow->setOffset(0, 6);
     setGraphicsEffect(glow);
     vlFollowLook(this, [this] { restyle(); });

@@ -1,5 +1,6 @@
 #include "Velmora/ui/Background.h"
 
+#include "Velmora/draw/Material.h"
 #include "Velmora/look/Look.h"
 #include "Velmora/look/PaletteBox.h"
 #include "Velmora/ui/Environment.h"
@@ -15,10 +16,9 @@
 
 void vlPaintMaterial(QPainter &painter, const QRectF &rect, bool dark)
 {
-    QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
-    sheen.setColorAt(0, VLSystemColor::materialTop(dark));
-    sheen.setColorAt(1, VLSystemColor::materialBottom(dark));
-    painter.fillRect(rect, sheen);
+    QPainterPath area;
+    area.addRect(rect);
+    VLMaterial::paint(painter, area, VLMaterial::Kind::behindWindow, dark);
 }
 
 VLVisualEffect::VLVisualEffect(QWidget *parent)

@@ -211,7 +211,7 @@ void VLPrimaryButtonStyle::restyle(QAbstractButton *button) const
     c.setAlphaF(float(metrics.shadowOpacity));
     fx->setColor(c);
     // The effect's radius spans the whole blur, about two deviations.
-    fx->setBlurRadius(2 * metrics.shadowRadius);
+    fx->setBlurRadius(VLKit::shadowBlur(metrics.shadowRadius));
     fx->setOffset(0, metrics.shadowOffsetY);
 }
 
@@ -254,7 +254,17 @@ void VLSecondaryButtonStyle::paintBackground(QPainter &painter, const QRectF &re
         VLKit::continuousRect(edge.rect, edge.radius), QPen(VLSystemColor::primary(dark, metrics.borderOpacity), 1));
 }
 
-QColor VLSecondaryButtonStyle::labelColor(const QWidget *, bool dark) const
+QColor VLSecondaryButtonStyle::labelColor(const QWidget *widget, bool dark) const
 {
+    // The label takes the text colour its surroundings set, as any text does; where none is set,
+    // the scheme's own label colour.
+    if (widget) {
+        const QPalette &own = widget->palette();
+        const QPalette plain = QApplication::palette(widget);
+        for (const QPalette::ColorRole role : { QPalette::ButtonText, QPalette::WindowText }) {
+            if (own.color(role) != plain.color(role))
+                return own.color(role);
+        }
+    }
     return VLSystemColor::label(dark);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Velmora/draw/Shapes.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
@@ -9,16 +11,6 @@
 // The plain maths behind the view kit: shapes, sizes, opacities and thresholds. Views call these
 // and only paint; tests call them directly.
 namespace VLKit {
-
-// How far the continuous corner eases into its straight edges, as a share of the radius. 0 gives
-// a circular arc; 0.6 is the smooth corner the suite's surfaces use.
-inline constexpr qreal cornerSmoothing = 0.6;
-
-// A rounded rectangle with continuous corners: each corner starts easing in (1 + smoothing) × the
-// radius before the corner, runs a circular arc in its middle and joins the straight edges with
-// no jump in curvature. The radius is capped at half the shorter side; where the easing would not
-// fit, the smoothing shrinks first. A radius of 0 or less gives the plain rectangle.
-QPainterPath continuousRect(const QRectF &rect, qreal radius, qreal smoothing = cornerSmoothing);
 
 // Look scaling: a corner radius is the base radius × the look's radius scale, a padding or
 // spacing the base length × the look's density. Negative factors count as 0.
@@ -36,15 +28,6 @@ struct PanelFillStyle {
     qreal highlightBottom = 0; // … and at the bottom edge
 };
 PanelFillStyle panelFill(double contrast, bool dark);
-
-// A stroke drawn inside a shape's edge: the shape inset by half the line width, the corner radius
-// reduced by the same amount (never below 0).
-struct InsetShape {
-    QRectF rect;
-    qreal radius = 0;
-};
-InsetShape strokeInside(const QRectF &rect, qreal radius, qreal lineWidth);
-InsetShape inset(const QRectF &rect, qreal radius, qreal by);
 
 // Buttons: padding (horizontal, vertical) × density, radius 10 × radius scale; pressing changes
 // only the primary button's opacity and shadow.

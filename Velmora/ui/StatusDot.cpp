@@ -1,5 +1,6 @@
 #include "Velmora/ui/StatusDot.h"
 
+#include "Velmora/draw/Shapes.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/SystemColors.h"
 
@@ -33,7 +34,7 @@ VLStatusDot::VLStatusDot(const VLLiveColor &color, qreal size, QWidget *parent)
     // The glow spreads beyond the dot's frame without taking room in the layout.
     auto *glow = new QGraphicsDropShadowEffect;
     glow->setOffset(0, 0);
-    glow->setBlurRadius(2 * 3);
+    glow->setBlurRadius(VLKit::shadowBlur(3));
     setGraphicsEffect(glow);
     vlFollowLook(this, [this] { restyle(); });
 }

@@ -32,17 +32,6 @@ inline QColor white(qreal opacity = 1)
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
 
-// The heads-up window material, which Linux cannot blur from behind the window: its opaque look
-// over an average desktop, top and bottom of a faint vertical sheen.
-inline QColor materialTop(bool dark)
-{
-    return dark ? QColor(0x2C, 0x2B, 0x2E) : QColor(0xEE, 0xEC, 0xEE);
-}
-inline QColor materialBottom(bool dark)
-{
-    return dark ? QColor(0x22, 0x21, 0x24) : QColor(0xE2, 0xE0, 0xE3);
-}
-
 // The off state of a toggle's box: its fill and rim.
 inline QColor controlFill(bool dark)
 {

@@ -1,3 +1,4 @@
+#include "OrlinGlass/AuroraBackground.h"
 #include "OrlinGlass/GlassLook.h"
 #include "OrlinGlass/SegmentedPicker.h"
 #include "OrlinGlass/VisualEffect.h"
@@ -344,7 +345,7 @@ void TestWindow::glassLevelDecidesBlurAndBase()
 void TestWindow::glowCentresOnANonSquareArea()
 {
     const QSizeF area(540, 640);
-    const QList<QRadialGradient> glows = AppAurora::glows(area, true);
+    const QList<QRadialGradient> glows = AuroraBackground::glows(area, GlassScheme::dark);
     QCOMPARE(glows.size(), 3);
     const qreal m = 540;
     QCOMPARE(glows.at(0).center(), QPointF(0.075 * 540, 0));
@@ -354,7 +355,7 @@ void TestWindow::glowCentresOnANonSquareArea()
     QCOMPARE(glows.at(2).radius(), 0.6 * 1.3 * m);
     const auto near = [](float a, float b) { return qAbs(a - b) < 0.005f; };
     QVERIFY(near(glows.at(0).stops().first().second.alphaF(), 0.38f));
-    QVERIFY(near(AppAurora::glows(area, false).at(0).stops().first().second.alphaF(), 0.28f));
+    QVERIFY(near(AuroraBackground::glows(area, GlassScheme::light).at(0).stops().first().second.alphaF(), 0.28f));
     QCOMPARE(glows.at(2).stops().last().second.alphaF(), 0.f);
 }
 

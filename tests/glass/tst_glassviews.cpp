@@ -5,6 +5,7 @@
 #include "OrlinGlass/GlassLook.h"
 #include "OrlinGlass/GlassLookSettings.h"
 #include "OrlinGlass/SegmentedPicker.h"
+#include "Velmora/draw/Shapes.h"
 #include "platform/Appearance.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
@@ -15,8 +16,10 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -264,6 +267,39 @@ private slots:
         GlassLook::shared().setTheme(QStringLiteral("system"));
     }
 
+    // The corner is drawn along the continuous outline: pixel for pixel it matches that outline
+    // filled alone, where a circular corner of the same radius would not.
+    void cornersAreContinuous()
+    {
+        GlassLook::shared().setPreset(QStringLiteral("opaque"));
+        GlassBackground background(GlassZone::cards, roundedRectShape(48), false);
+        background.resize(200, 160);
+        QImage drawn(background.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        background.render(&drawn, {}, {}, QWidget::DrawChildren);
+
+        const auto filled = [](const QPainterPath &path) {
+            QImage image(200, 160, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(path, Qt::black);
+            return image;
+        };
+        const auto largestDifference = [&drawn](const QImage &reference) {
+            int largest = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x)
+                    largest = std::max(largest, std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(reference.pixel(x, y))));
+            return largest;
+        };
+        QPainterPath circular;
+        circular.addRoundedRect(QRectF(0, 0, 200, 160), 48, 48);
+        const int continuous = largestDifference(filled(VLKit::continuousRect(QRectF(0, 0, 200, 160), 48)));
+        const int round = largestDifference(filled(circular));
+        QVERIFY2(continuous < 48 && round > 96, qPrintable(QStringLiteral("%1 %2").arg(continuous).arg(round)));
+    }
+
     void glassLevelShowsThrough()
     {
         // With the default preset the cards zone is 22 % glass: its fill is no longer solid.
@@ -325,12 +361,57 @@ private slots:
         QVERIFY(!glow->isEnabled());
         QCOMPARE(glow->color().alpha(), 0);
 
-        const QList<QColor> normal = AccentButtonStyle::fillColors(true, false);
-        const QList<QColor> pressed = AccentButtonStyle::fillColors(true, true);
-        const QList<QColor> disabled = AccentButtonStyle::fillColors(false, false);
+        const QList<QColor> normal = AccentButtonStyle::fillColors();
         QCOMPARE(normal[0].rgb(), GlassPalette::accent2().rgb());
-        QVERIFY(std::abs(pressed[1].redF() - (normal[1].redF() - 0.08)) < 0.01);
-        QVERIFY(disabled[2].hsvSaturationF() < normal[2].hsvSaturationF() * 0.4);
+        QCOMPARE(normal[2].rgb(), GlassLook::shared().accent().rgb());
+        const QColor pressed = AccentButtonStyle::stateColor(normal[1], true, true);
+        QVERIFY(std::abs(pressed.redF() - (normal[1].redF() - 0.08)) < 0.01);
+        const QColor disabled = AccentButtonStyle::stateColor(normal[2], false, false);
+        QVERIFY(disabled.hsvSaturationF() < normal[2].hsvSaturationF() * 0.4);
+    }
+
+    // Pressing darkens the whole button, its white label too, not only the gradient beneath.
+    void accentButtonPressedDarkensTheLabel()
+    {
+        QPushButton button(QStringLiteral("IIIIIIII"));
+        button.setStyle(AccentButtonStyle::accent());
+        QFont big = button.font();
+        big.setPixelSize(30);
+        big.setBold(true);
+        button.setFont(big);
+        button.resize(button.sizeHint());
+        button.ensurePolished();
+        button.setGraphicsEffect(nullptr); // the label alone, without the glow around it
+        const auto brightest = [&button](bool down) {
+            button.setDown(down);
+            QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            button.render(&image, {}, {}, QWidget::DrawChildren);
+            int best = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    best = std::max(best, qGray(image.pixel(x, y)));
+            return best;
+        };
+        const int normal = brightest(false);
+        const int pressed = brightest(true);
+        QCOMPARE(normal, 255); // the white label
+        QVERIFY2(pressed <= 255 - 18, qPrintable(QString::number(pressed)));
+    }
+
+    // Only the rounded rectangle takes clicks: the very corner of the button's box does not.
+    void accentButtonHitAreaIsTheRoundedRectangle()
+    {
+        QPushButton button(QStringLiteral("Send"));
+        button.setStyle(AccentButtonStyle::accent());
+        button.resize(120, 40);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QSignalSpy clicks(&button, &QPushButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(60, 20));
+        QCOMPARE(clicks.count(), 1);
     }
 
     void shots()

@@ -91,6 +91,7 @@ private slots:
 
     void primaryButtonPressed();
     void buttonsFollowDensity();
+    void secondaryLabelTakesTheInheritedColour();
 
     void backgroundLayers();
 
@@ -426,6 +427,27 @@ void TestKitViews::buttonsFollowDensity()
     Look::shared().setDensity(1.25);
     QCOMPARE(button.sizeHint().width(), text + 30);
     QCOMPARE(button.sizeHint().height(), button.fontMetrics().height() + 20);
+}
+
+void TestKitViews::secondaryLabelTakesTheInheritedColour()
+{
+    QWidget host;
+    auto *button = new QPushButton(QStringLiteral("██████"), &host);
+    VLSecondaryButtonStyle::apply(button);
+    VLEnvironment::setColorScheme(&host, Look::ColorScheme::Light);
+    button->resize(button->sizeHint());
+    const auto inkOf = [button] {
+        const QImage image = paintAlone(button);
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    // Nothing set around it: the scheme's label colour, near black in light.
+    QVERIFY(inkOf().lightness() < 80);
+    // A colour set by the surroundings reaches the label.
+    QPalette red = host.palette();
+    red.setColor(QPalette::WindowText, QColor(220, 0, 0));
+    host.setPalette(red);
+    const QColor ink = inkOf();
+    QVERIFY2(ink.red() > 150 && ink.green() < 80, qPrintable(ink.name()));
 }
 
 void TestKitViews::backgroundLayers()
