@@ -6,6 +6,7 @@
 #include "platform/Home.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,6 +86,8 @@ const QStringList &copyEnv()
 
 void exitProcess(int status)
 {
+    // No static destructors run here, so preference writes still waiting go out first.
+    UserDefaults::synchronizeAll();
     std::fflush(nullptr);
     std::_Exit(status);
 }

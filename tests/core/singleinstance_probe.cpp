@@ -5,6 +5,7 @@
 #include "Velmora/core/SingleInstance.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApps.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +34,13 @@ int main(int argc, char **argv)
     RunningApps &apps = RunningApps::shared();
     QObject::connect(&apps, &RunningApps::activateRequested, &app, [] { say("activate"); });
     const bool announced = apps.announce(bundle.identifier);
+
+    // PROBE_WRITE=v: a preference written just before the guard, which a second copy leaves by
+    // ending the process at once.
+    if (const QString value = qEnvironmentVariable("PROBE_WRITE"); !value.isEmpty()) {
+        UserDefaults::setStandardDomain(bundle.identifier);
+        UserDefaults::standard().set(QStringLiteral("probe.written"), value);
+    }
 
     VLSingleInstance::enforce(QStringLiteral("airdrop"), true);
 

@@ -3,6 +3,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Home.h"
 #include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/LocalRunningApps.h"
 #include "support/TestHome.h"
 
@@ -127,6 +128,7 @@ class TestSingleInstance : public QObject
 private slots:
     void init();
     void cleanup();
+    void secondCopyKeepsItsLastPreferenceWrite();
 
     void allowsCopies_data();
     void allowsCopies();
@@ -397,6 +399,19 @@ void TestSingleInstance::enforceHeldLockExits()
         QStringList {
             QStringLiteral("VLSingleInstance: замок ") + path + QStringLiteral(" занят — вторая копия выходит") });
     QCOMPARE(m_starts, 0);
+}
+
+void TestSingleInstance::secondCopyKeepsItsLastPreferenceWrite()
+{
+    Probe first;
+    first.start({});
+    QVERIFY(first.waitForLine("running"));
+    Probe second;
+    second.start({}, bundleID, { QStringLiteral("PROBE_WRITE=kept") });
+    QVERIFY(second.process->waitForFinished(10000));
+    QCOMPARE(second.process->exitCode(), 0);
+    UserDefaults::resetForTesting(); // read what is on disk, not this process's memory
+    QCOMPARE(UserDefaults(bundleID).string(QStringLiteral("probe.written")), QStringLiteral("kept"));
 }
 
 void TestSingleInstance::twoCopies()
