@@ -28,6 +28,20 @@ const QHash<QString, Panels> &panels()
             { QStringLiteral("sharing"), QStringLiteral("kcm_networkmanagement") } },
         { QStringLiteral("com.apple.Focus-Settings.extension"),
             { QStringLiteral("notifications"), QStringLiteral("kcm_notifications") } },
+        // The privacy panes of the permissions hub; an empty name: that desktop has no such panel.
+        { QStringLiteral("com.apple.Notifications-Settings.extension"),
+            { QStringLiteral("notifications"), QStringLiteral("kcm_notifications") } },
+        { QStringLiteral("com.apple.preference.security?Privacy_Accessibility"),
+            { QStringLiteral("universal-access"), QStringLiteral("kcm_access") } },
+        { QStringLiteral("com.apple.preference.security?Privacy_Microphone"),
+            { QStringLiteral("microphone"), QStringLiteral("kcm_pulseaudio") } },
+        { QStringLiteral("com.apple.preference.security?Privacy_Camera"), { QStringLiteral("camera"), QString() } },
+        { QStringLiteral("com.apple.preference.security?Privacy_LocalNetwork"),
+            { QStringLiteral("network"), QStringLiteral("kcm_networkmanagement") } },
+        { QStringLiteral("com.apple.preference.security?Privacy_ScreenCapture"),
+            { QStringLiteral("sharing"), QString() } },
+        { QStringLiteral("com.apple.preference.security?Privacy_AllFiles"),
+            { QStringLiteral("applications"), QString() } },
     };
     return table;
 }
@@ -39,15 +53,18 @@ public:
     {
         if (address.scheme() != scheme)
             return false;
-        const QString pane = address.toString().mid(scheme.size() + 1);
+        QString pane = address.toString().mid(scheme.size() + 1);
+        // One app's notification settings open the desktop's notifications panel.
+        if (const qsizetype app = pane.indexOf(QLatin1String("?id=")); app >= 0)
+            pane.truncate(app);
         const auto it = panels().constFind(pane);
         if (it == panels().constEnd())
             return false;
         if (const QString gnome = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
             !gnome.isEmpty())
-            return QProcess::startDetached(gnome, { it->gnome });
+            return !it->gnome.isEmpty() && QProcess::startDetached(gnome, { it->gnome });
         if (const QString kde = QStandardPaths::findExecutable(QStringLiteral("systemsettings")); !kde.isEmpty())
-            return QProcess::startDetached(kde, { it->kde });
+            return !it->kde.isEmpty() && QProcess::startDetached(kde, { it->kde });
         return false;
     }
 };
