@@ -39,8 +39,8 @@ std::optional<VLAccessState> stateFromRaw(const QString &raw);
 QString symbol(VLAccessKind kind);
 
 // The System Settings pane of the kind. Only notifications uses the bundle identifier: with one
-// the pane opens at that app's own settings. Identifier characters other than letters, digits,
-// hyphens and periods are percent-encoded so that the result is always one address.
+// the pane opens at that app's own settings. A well-formed identifier goes in unchanged; any
+// character that could change the address (such as "?", "&", "#" or a space) is percent-encoded.
 QUrl settingsURL(VLAccessKind kind, const std::optional<QString> &bundle = std::nullopt);
 
 // true for granted only.
