@@ -11,6 +11,9 @@ struct Bundle {
     QString path;
     QVariantMap info; // plain information entries
     QVariantMap localizedInfo; // entries localised for the running language
+    // true only for an installed application (set by the app itself); tools and tests are none,
+    // whatever their identifier.
+    bool app = false;
 
     static const Bundle &main();
     static void setMain(Bundle bundle);

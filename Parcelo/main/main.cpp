@@ -23,6 +23,7 @@ int main(int argc, char **argv)
     Bundle bundle;
     bundle.identifier = QStringLiteral("app.orlin.parcelo");
     bundle.path = QCoreApplication::applicationDirPath();
+    bundle.app = true;
     bundle.info = {
         {QStringLiteral("CFBundleIdentifier"), bundle.identifier},
         {QStringLiteral("CFBundleName"), QStringLiteral("Tossline")},

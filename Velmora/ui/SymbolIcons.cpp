@@ -178,6 +178,117 @@ const std::vector<Symbol> &table()
                 c.p.drawEllipse(c.rect(0.04, 0.04, 0.92, 0.92));
                 c.polyline({ { 0.5, 0.22 }, { 0.5, 0.5 }, { 0.7, 0.62 } });
             } },
+        // The eight privacy permissions, as the permissions screens show them.
+        { "internaldrive.fill", 1.35, { "drive-harddisk-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const qreal radius = 0.14 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.03, 0.2, 0.94, 0.6), radius, radius);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                const qreal led = 0.08 * c.box.height();
+                c.p.drawEllipse(c.at(0.8, 0.5), led, led);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "wifi.router.fill", 1.2, { "network-wireless-hotspot-symbolic", "network-wired-symbolic", nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const qreal radius = 0.1 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.05, 0.62, 0.9, 0.32), radius, radius);
+                c.pen();
+                c.polyline({ { 0.5, 0.62 }, { 0.5, 0.42 } });
+                for (int i = 1; i <= 2; ++i) {
+                    c.pen(c.level(i, 2));
+                    c.arc(0.5, 0.42, 0.13 * i, 90, 100);
+                }
+            } },
+        { "bell.badge.fill", 1.0, { "preferences-system-notifications-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                QPainterPath bell;
+                bell.moveTo(c.at(0.1, 0.78));
+                bell.cubicTo(c.at(0.22, 0.62), c.at(0.18, 0.18), c.at(0.45, 0.14));
+                bell.cubicTo(c.at(0.72, 0.18), c.at(0.68, 0.62), c.at(0.8, 0.78));
+                bell.closeSubpath();
+                c.p.drawPath(bell);
+                const qreal clapper = 0.09 * c.box.height();
+                c.p.drawEllipse(c.at(0.45, 0.86), clapper, clapper);
+                const qreal badge = 0.14 * c.box.height();
+                c.p.drawEllipse(c.at(0.82, 0.18), badge, badge);
+            } },
+        { "keyboard.fill", 1.45, { "input-keyboard-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const qreal radius = 0.12 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.02, 0.18, 0.96, 0.64), radius, radius);
+                // The keys are cut out of the filled body.
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                for (int row = 0; row < 2; ++row) {
+                    for (int col = 0; col < 5; ++col)
+                        c.p.drawRect(c.rect(0.1 + col * 0.17, 0.28 + row * 0.17, 0.1, 0.1));
+                }
+                c.p.drawRect(c.rect(0.27, 0.62, 0.46, 0.09));
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "rectangle.dashed.badge.record", 1.3, { "media-record-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                QPen dashed = c.p.pen();
+                dashed.setStyle(Qt::DashLine);
+                dashed.setCapStyle(Qt::FlatCap);
+                c.p.setPen(dashed);
+                c.p.drawRect(c.rect(0.05, 0.1, 0.75, 0.65));
+                c.fill();
+                const qreal dot = 0.2 * c.box.height();
+                c.p.drawEllipse(c.at(0.78, 0.74), dot, dot);
+            } },
+        { "mic.fill", 0.7, { "audio-input-microphone-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const qreal radius = 0.2 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.28, 0.03, 0.44, 0.58), radius, radius);
+                c.pen();
+                c.arc(0.5, 0.42, 0.3, 270, 180);
+                c.polyline({ { 0.5, 0.72 }, { 0.5, 0.95 } });
+                c.polyline({ { 0.3, 0.95 }, { 0.7, 0.95 } });
+            } },
+        { "camera.fill", 1.35, { "camera-photo-symbolic", "camera-web-symbolic", nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const qreal radius = 0.14 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.03, 0.25, 0.94, 0.68), radius, radius);
+                c.p.drawRect(c.rect(0.35, 0.1, 0.3, 0.2));
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                const qreal lens = 0.2 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.58), lens, lens);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                const qreal inner = 0.12 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.58), inner, inner);
+            } },
+        { "gearshape.2.fill", 1.25, { "emblem-system-symbolic", "preferences-system-symbolic", nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // Two toothed wheels with a hole each: a big one and a small one beside it.
+                const auto gear = [&c](qreal x, qreal y, qreal r) {
+                    const QPointF centre = c.at(x, y);
+                    const qreal outer = r * c.box.height();
+                    const qreal inner = outer * 0.78;
+                    QPainterPath path;
+                    const int teeth = 8;
+                    for (int i = 0; i < teeth * 2; ++i) {
+                        const qreal angle = M_PI * i / teeth;
+                        const qreal radius = i % 2 ? inner : outer;
+                        const QPointF pt(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+                        i ? path.lineTo(pt) : path.moveTo(pt);
+                    }
+                    path.closeSubpath();
+                    c.p.drawPath(path);
+                    c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                    c.p.drawEllipse(centre, outer * 0.32, outer * 0.32);
+                    c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                };
+                gear(0.38, 0.58, 0.4);
+                gear(0.8, 0.24, 0.24);
+            } },
     };
     return symbols;
 }

@@ -78,8 +78,38 @@ QList<Program> focus()
     };
 }
 
+// A privacy pane: GNOME's control-centre panel and KDE's settings module of that name, where the
+// desktop has one (an empty name: it has none).
+QList<Program> privacy(const QString &gnome, const QString &kde)
+{
+    QList<Program> programs;
+    if (!gnome.isEmpty())
+        programs.append({ QStringLiteral("GNOME"), QStringLiteral("gnome-control-center"), { gnome } });
+    if (!kde.isEmpty()) {
+        for (const QString &name : { QStringLiteral("systemsettings"), QStringLiteral("kcmshell6"),
+                 QStringLiteral("kcmshell5") })
+            programs.append({ QStringLiteral("KDE"), name, { kde } });
+    }
+    return programs;
+}
+
 QList<Program> candidates(const QString &pane)
 {
+    static const QHash<QString, QList<Program>> privacyPanes = {
+        { QStringLiteral("com.apple.preference.security?Privacy_Accessibility"),
+            privacy(QStringLiteral("universal-access"), QStringLiteral("kcm_access")) },
+        { QStringLiteral("com.apple.preference.security?Privacy_Microphone"),
+            privacy(QStringLiteral("microphone"), QStringLiteral("kcm_pulseaudio")) },
+        { QStringLiteral("com.apple.preference.security?Privacy_Camera"), privacy(QStringLiteral("camera"), {}) },
+        { QStringLiteral("com.apple.preference.security?Privacy_LocalNetwork"),
+            privacy(QStringLiteral("network"), QStringLiteral("kcm_networkmanagement")) },
+        { QStringLiteral("com.apple.preference.security?Privacy_ScreenCapture"),
+            privacy(QStringLiteral("sharing"), {}) },
+        { QStringLiteral("com.apple.preference.security?Privacy_AllFiles"),
+            privacy(QStringLiteral("applications"), {}) },
+    };
+    if (const auto it = privacyPanes.constFind(pane); it != privacyPanes.constEnd())
+        return *it;
     static const QHash<QString, QList<Program> (*)()> table = {
         { QStringLiteral("com.apple.BluetoothSettings"), bluetooth },
         // The desktop has no Bluetooth privacy setting of its own: the Bluetooth panel is nearest.
@@ -87,6 +117,8 @@ QList<Program> candidates(const QString &pane)
         { QStringLiteral("com.apple.Network-Settings.extension"), firewall },
         { QStringLiteral("com.apple.Sharing-Settings.extension"), sharing },
         { QStringLiteral("com.apple.Focus-Settings.extension"), focus },
+        // The desktop's notification settings, as for Focus.
+        { QStringLiteral("com.apple.Notifications-Settings.extension"), focus },
     };
     const auto it = table.constFind(pane);
     return it == table.constEnd() ? QList<Program> {} : (*it)();
@@ -119,7 +151,10 @@ public:
     {
         if (address.scheme() != scheme)
             return false;
-        const QString pane = address.toString().mid(scheme.size() + 1);
+        QString pane = address.toString().mid(scheme.size() + 1);
+        // One app's notification settings open the desktop's notifications panel.
+        if (const qsizetype app = pane.indexOf(QLatin1String("?id=")); app >= 0)
+            pane.truncate(app);
         for (const Program &program : ordered(candidates(pane))) {
             const QString path = QStandardPaths::findExecutable(program.name);
             if (!path.isEmpty() && QProcess::startDetached(path, program.arguments))

@@ -352,6 +352,8 @@ void TestStrings::firstLanguage_data()
                            << "id";
     QTest::newRow("in") << QStringList { "in" } << "en"
                         << "id";
+    QTest::newRow("de-DE") << QStringList { "de-DE", "ru-RU" } << "en"
+                           << "en";
     // The interface shows Russian to a user who names no language; permission texts English.
     QTest::newRow("empty") << QStringList {} << "ru"
                            << "en";
