@@ -141,6 +141,16 @@ void TestDesktopSystemSettings::opensThePane_data()
     QTest::newRow("MATE, focus") << "MATE" << QStringList { "mate-notification-properties" } << focus
                                  << "mate-notification-properties";
 
+    const QString security = QStringLiteral("com.apple.preference.security?Privacy_");
+    QTest::newRow("GNOME, camera privacy") << "GNOME" << QStringList { gcc } << security + "Camera"
+                                           << "gnome-control-center camera";
+    QTest::newRow("KDE has no camera privacy") << "KDE" << QStringList { kde } << security + "Camera" << "";
+    QTest::newRow("KDE, microphone privacy") << "KDE" << QStringList { kde } << security + "Microphone"
+                                             << "systemsettings kcm_pulseaudio";
+    QTest::newRow("one app's notifications") << "GNOME" << QStringList { gcc }
+                                             << "com.apple.Notifications-Settings.extension?id=app.orlin.parcelo"
+                                             << "gnome-control-center notifications";
+
     QTest::newRow("nothing installed") << "GNOME" << QStringList {} << focus << "";
     QTest::newRow("nothing that opens this pane") << "GNOME" << QStringList { blueman } << focus << "";
     QTest::newRow("unknown pane") << "GNOME" << QStringList { gcc, kde } << "com.apple.Other-Settings.extension"
