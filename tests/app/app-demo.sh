@@ -16,7 +16,8 @@ source "$(dirname "$0")/../support/virtual-desktop.sh"
 start_virtual_desktop 900x760 tossline-demo
 
 export HOME="$home" VL_TEST_PASSWD_HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" \
-    QT_QPA_PLATFORM=xcb VL_TOOLS_DIR="$build/libexec" LANGUAGE="${DEMO_LANGUAGE:-en}"
+    QT_QPA_PLATFORM=xcb VL_TOOLS_DIR="$build/libexec" LANGUAGE="${DEMO_LANGUAGE:-en}" \
+    LANG="$([ "${DEMO_LANGUAGE:-en}" = ru ] && echo ru_RU.UTF-8 || echo en_US.UTF-8)"
 shot() { xwd -root -silent | convert xwd:- "$build/shots/$1"; echo "saved $build/shots/$1"; }
 
 eval "$(dbus-launch --sh-syntax)"

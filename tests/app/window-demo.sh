@@ -31,12 +31,19 @@ printf 'slides' >"$home/c-slides.pdf"
 
 # Starts the app in a language and waits for its window; sets $app_pid and $window.
 start_app() {
-    LANGUAGE="$1" "$app" &
+    # A C locale is English whatever LANGUAGE says, as gettext has it: name the locale too.
+    LANGUAGE="$1" LANG="$([ "$1" = ru ] && echo ru_RU.UTF-8 || echo en_US.UTF-8)" "$app" &
     app_pid=$!
     pids+=("$app_pid")
     window=""
     for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n 1 || true)
+        # Search by process and compare names: a Cyrillic title is not matched by xdotool's --name.
+        for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true); do
+            [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] || continue
+            # The tray icon bears the same name: the window is the wide one.
+            eval "$(xdotool getwindowgeometry --shell "$w")"
+            [ "$WIDTH" -gt 200 ] && window=$w
+        done
         [ -n "$window" ] && break
         sleep 0.1
     done
