@@ -1,5 +1,7 @@
 #include "Parcelo/main/AppInfo.h"
 
+#include "Parcelo/main/DesktopService.h"
+
 #include "Velmora/core/Version.h"
 #include "platform/Bundle.h"
 #include "platform/DesktopEntry.h"
@@ -9,7 +11,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
-#include <QSaveFile>
 
 namespace {
 
@@ -68,18 +69,7 @@ bool AppInfo::installIcon()
     QFile source(builtInIconPath());
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray drawing = source.readAll();
-    const QString path = DesktopEntry::iconFile();
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == drawing.size() && current.readAll() == drawing)
-        return true;
-    current.close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(drawing);
-    return file.commit();
+    return DesktopService::writeIfChanged(DesktopEntry::iconFile(), source.readAll());
 }
 
 QString AppInfo::version()

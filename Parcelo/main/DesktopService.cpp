@@ -45,17 +45,20 @@ bool install()
     const QString program = QCoreApplication::applicationFilePath();
     if (program.isEmpty())
         return false;
-    const QByteArray text = entry(program).toUtf8();
-    const QString path = entryPath();
+    return writeIfChanged(entryPath(), entry(program).toUtf8());
+}
+
+bool writeIfChanged(const QString &path, const QByteArray &bytes)
+{
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
         return true;
     current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(text);
+    file.write(bytes);
     return file.commit();
 }
 

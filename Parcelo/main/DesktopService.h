@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The file manager's "Send via Tossline": a desktop entry, hidden from launchers, offered for
@@ -15,5 +16,9 @@ QString entry(const QString &program);
 
 // Writes the entry when it is missing or names another program; true when it is in place.
 bool install();
+
+// Replaces the file at `path` with `bytes` unless it holds them already (folders made as needed);
+// true when the file holds them afterwards.
+bool writeIfChanged(const QString &path, const QByteArray &bytes);
 
 } // namespace DesktopService
