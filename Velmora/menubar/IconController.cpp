@@ -11,8 +11,20 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 
 namespace {
+
+// One thread that writes this process's icon records in order; it lives for the process.
+QThreadPool &recordWriter()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
 
 QPointer<VLMenuBarIcon> &owner()
 {
@@ -162,7 +174,21 @@ void VLMenuBarIcon::registerRecord()
         && m_last->pid == record.pid)
         return;
     m_last = record;
-    VLMenuBar::registerIcon(record, m_root, true);
+    // An atomic write waits for the disk, so records go out on a writer thread, one after another
+    // in the order they changed; the other apps are told once the record is in place.
+    recordWriter().start([record, root = m_root] {
+        VLMenuBar::registerIcon(record, root, false);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [bundle = record.bundle] { Notifications::shared().post(VLMenuBar::registeredNotice(), bundle); },
+            Qt::QueuedConnection);
+    });
+}
+
+void VLMenuBarIcon::waitForRecords()
+{
+    recordWriter().waitForDone();
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 void VLMenuBarIcon::openRequested(const Notice &notice)

@@ -56,6 +56,8 @@ public:
 
     // The controller whose hot key was registered last: the one a key press peeks.
     static VLMenuBarIcon *hotKeyOwner();
+    // Waits until every icon record asked for is on disk and announced (tests and quitting).
+    static void waitForRecords();
 
     // Shorter waits for tests: how long a peek lasts and how long before the menu opens.
     void setTimingForTesting(int peekMs, int openDelayMs);

@@ -108,6 +108,7 @@ void TestIconController::init()
 
 void TestIconController::cleanup()
 {
+    VLMenuBarIcon::waitForRecords(); // no record of this case lands in the next one's home
     m_item.reset();
     RunningApps::setForTesting(nullptr);
     m_apps.reset();
@@ -129,6 +130,7 @@ std::unique_ptr<VLMenuBarIcon> TestIconController::make(std::function<void()> op
 
 QJsonObject TestIconController::record() const
 {
+    VLMenuBarIcon::waitForRecords();
     QFile file(recordFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -137,6 +139,7 @@ QJsonObject TestIconController::record() const
 
 int TestIconController::registeredNotices() const
 {
+    VLMenuBarIcon::waitForRecords();
     int count = 0;
     for (const Notice &notice : m_notices->posted) {
         if (notice.name == VLMenuBar::registeredNotice() && notice.object == bundle)

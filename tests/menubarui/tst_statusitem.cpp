@@ -130,6 +130,7 @@ void TestStatusItem::init()
 
 void TestStatusItem::cleanup()
 {
+    VLMenuBarIcon::waitForRecords(); // no record of this case lands in the next one's home
     PreferredLanguages::setForTesting(std::nullopt);
     GlobalHotKeys::setForTesting(nullptr);
     m_keys.reset();
@@ -224,6 +225,7 @@ void TestStatusItem::userPositionIsKept()
 void TestStatusItem::creationRegistersTheIcon()
 {
     VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::blue);
+    VLMenuBarIcon::waitForRecords();
     QFile file(m_home->file(QStringLiteral("Library/Application Support/Velmora/hub/icons/app.orlin.parcelo.json")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
@@ -239,8 +241,10 @@ void TestStatusItem::creationRegistersTheIcon()
 void TestStatusItem::grayCreationAnnouncesOnce()
 {
     VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
+    VLMenuBarIcon::waitForRecords();
     QCOMPARE(m_notices->postedNames().count(VLMenuBar::registeredNotice()), 1);
     item.update({ .dot = VLStatusItem::Dot::gray, .why = QString() });
+    VLMenuBarIcon::waitForRecords();
     QCOMPARE(m_notices->postedNames().count(VLMenuBar::registeredNotice()), 1);
 }
 
@@ -263,6 +267,7 @@ void TestStatusItem::updateWithOnlyADot()
 
     item.update({ .symbol = QStringLiteral("clock"), .text = QStringLiteral("x"), .why = QStringLiteral("because") });
     QCOMPARE(item.bar()->symbol(), QStringLiteral("clock"));
+    VLMenuBarIcon::waitForRecords();
     QFile file(VLMenuBar::iconsDir(VLHub::root()) + QStringLiteral("/app.orlin.parcelo.json"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
