@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QUrl>
 
 App::App(std::function<QWidget *()> content, QObject *parent)
@@ -130,8 +131,9 @@ void App::applicationDidFinishLaunching()
         [self]() -> QWidget * { return self && self->m_window ? self->m_window->window() : nullptr; });
     GlassLook::shared().apply();
 
-    // 9. The file manager's "Send via Tossline".
-    DesktopService::install();
+    // 9. The file manager's "Send via Tossline", written off the main thread (a first start
+    // writes the entry and the icon to disk).
+    QThreadPool::globalInstance()->start([] { DesktopService::install(); });
 
     // 10–11. The status item, its menu rebuilt at every opening.
     m_bar = std::make_unique<VLStatusItem>(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
