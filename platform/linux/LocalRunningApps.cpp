@@ -1,6 +1,7 @@
 #include "platform/linux/LocalRunningApps.h"
 
 #include "platform/Home.h"
+#include "platform/linux/RunningCopyMessage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -24,10 +25,7 @@ std::optional<QJsonObject> readLine(QLocalSocket &socket)
         if (!socket.waitForReadyRead(timeoutMs))
             return std::nullopt;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(socket.readLine().trimmed());
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return RunningCopyMessage::object(socket.readLine());
 }
 
 bool sameUser(const QLocalSocket *socket)
@@ -139,22 +137,16 @@ void LocalRunningApps::serve(QLocalSocket *socket)
     }
     connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
         while (socket->canReadLine()) {
-            const QJsonDocument doc = QJsonDocument::fromJson(socket->readLine().trimmed());
-            const QJsonObject request = doc.object();
-            const QString type = request.value(QStringLiteral("type")).toString();
+            const auto request = RunningCopyMessage::request(socket->readLine());
+            using Type = RunningCopyMessage::Request::Type;
             QJsonObject reply{{QStringLiteral("ok"), true}};
-            if (type == QLatin1String("hello")) {
+            if (request.type == Type::Hello) {
                 reply.insert(QStringLiteral("pid"), QCoreApplication::applicationPid());
                 reply.insert(QStringLiteral("bundle"), m_bundleID);
-            } else if (type == QLatin1String("activate")) {
+            } else if (request.type == Type::Activate) {
                 emit activateRequested();
-            } else if (type == QLatin1String("open")) {
-                QStringList files;
-                for (const QJsonValue &v : request.value(QStringLiteral("files")).toArray()) {
-                    if (v.isString())
-                        files << v.toString();
-                }
-                emit filesReceived(files);
+            } else if (request.type == Type::Open) {
+                emit filesReceived(request.files);
             } else {
                 reply = QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("unknown request")}};
             }

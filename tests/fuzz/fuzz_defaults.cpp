@@ -1,0 +1,26 @@
+// The defaults store's reader: any bytes as a domain's property-list file, binary or XML.
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir folder;
+    static const QString path = folder.filePath(QStringLiteral("fuzz.plist"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    file.close();
+    const auto values = UserDefaults::readFile(path);
+    if (values) {
+        // Walk what was read, as the typed getters do.
+        for (auto it = values->cbegin(); it != values->cend(); ++it)
+            (void)it.value().toString();
+    }
+    return 0;
+}
