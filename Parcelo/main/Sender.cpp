@@ -67,8 +67,11 @@ void Sender::send(const QList<QUrl> &urls)
     if (items.isEmpty())
         return;
 
-    std::shared_ptr<SharingService> service(
-        SharingService::airDrop().release(), [](SharingService *s) { s->deleteLater(); });
+    // No service at all is a null pointer that the deleter must leave alone.
+    std::shared_ptr<SharingService> service(SharingService::airDrop().release(), [](SharingService *s) {
+        if (s)
+            s->deleteLater();
+    });
     if (!service || !service->canPerform(items)) {
         setMessage(unavailableText());
         return;
