@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -22,6 +23,15 @@ void put(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+// Inputs are written to a file each run: in memory where the system has such a folder, since on a
+// disk every rewrite of a file queues a write-back that slows the runs many times over.
+QString scratch()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    const QString base = QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
+    return base + QStringLiteral("/vl-fuzz-XXXXXX");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -32,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)Parse::firewallBlockAll(QString::fromUtf8(bytes));
     (void)Parse::focusActive(bytes);
 
-    static QTemporaryDir folder;
+    static QTemporaryDir folder(scratch());
     static const QString root = folder.path();
     put(VLMenuBar::settingsFile(root), bytes);
     put(VLMenuBar::hiddenFile(root), bytes);
