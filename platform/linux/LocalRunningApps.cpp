@@ -1,6 +1,7 @@
 #include "platform/linux/LocalRunningApps.h"
 
 #include "platform/Home.h"
+#include "platform/linux/RunningCopyMessage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -187,10 +188,7 @@ std::optional<QJsonObject> LocalRunningApps::ask(const QString &bundleID, const 
         else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
             return std::nullopt;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(in.left(in.indexOf('\n')).trimmed());
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return RunningCopyMessage::object(in.left(in.indexOf('\n')));
 }
 
 QList<RunningApp> LocalRunningApps::withBundle(const QString &bundleID)
@@ -358,19 +356,13 @@ void LocalRunningApps::answer(QLocalSocket *socket)
         return;
     }
     disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-    const QJsonObject request = QJsonDocument::fromJson(socket->readLine().trimmed()).object();
-    const QString type = request.value(QStringLiteral("type")).toString();
+    using Type = RunningCopyMessage::Request::Type;
+    const RunningCopyMessage::Request request = RunningCopyMessage::request(socket->readLine());
     QJsonObject reply { { QStringLiteral("ok"), true } };
-    QStringList files;
-    if (type == QLatin1String("hello")) {
+    if (request.type == Type::Hello) {
         reply.insert(QStringLiteral("pid"), QCoreApplication::applicationPid());
         reply.insert(QStringLiteral("bundle"), m_bundleID);
-    } else if (type == QLatin1String("open")) {
-        for (const QJsonValue &v : request.value(QStringLiteral("files")).toArray()) {
-            if (v.isString())
-                files << v.toString();
-        }
-    } else if (type != QLatin1String("activate")) {
+    } else if (request.type == Type::Unknown) {
         reply = QJsonObject { { QStringLiteral("ok"), false },
             { QStringLiteral("error"), QStringLiteral("unknown request") } };
     }
@@ -378,8 +370,8 @@ void LocalRunningApps::answer(QLocalSocket *socket)
     // is acted on, since acting may show a window and run events that close connections.
     socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
     socket->disconnectFromServer();
-    if (type == QLatin1String("activate"))
+    if (request.type == Type::Activate)
         emit activateRequested();
-    else if (type == QLatin1String("open"))
-        emit filesReceived(files);
+    else if (request.type == Type::Open)
+        emit filesReceived(request.files);
 }

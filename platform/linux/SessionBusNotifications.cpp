@@ -1,5 +1,7 @@
 #include "platform/linux/SessionBusNotifications.h"
 
+#include "platform/linux/SessionBusNotice.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QJsonArray>
@@ -52,15 +54,7 @@ void SessionBusNotifications::post(
 
 void SessionBusNotifications::onNotice(const QString &name, const QString &objectJson, const QString &userInfoJson)
 {
-    Notice notice;
-    notice.name = name;
-    const QJsonDocument box = QJsonDocument::fromJson(QByteArray("[") + objectJson.toUtf8() + "]");
-    if (box.isArray() && box.array().size() == 1 && box.array().first().isString())
-        notice.object = box.array().first().toString();
-    const QJsonDocument info = QJsonDocument::fromJson(userInfoJson.toUtf8());
-    if (info.isObject())
-        notice.userInfo = info.object().toVariantMap();
-    emit received(notice);
+    emit received(SessionBusNotice::decode(name, objectJson, userInfoJson));
 }
 
 Notifications &Notifications::shared()

@@ -42,6 +42,7 @@ private slots:
 
 private:
     static QStringList titles(QMenu *menu);
+    static std::unique_ptr<QMenu> built(App &app);
 
     // Every case gets its own home and service doubles; scans that a launch started keep using
     // them, so they go only once the background work has ended.
@@ -78,6 +79,18 @@ QStringList TestApp::titles(QMenu *menu)
     for (QAction *action : menu->actions())
         out << (action->isSeparator() ? QStringLiteral("—") : action->text());
     return out;
+}
+
+// The built menu's items have no parent: the status item takes them over. A menu built here owns
+// them instead, so that they go with it.
+std::unique_ptr<QMenu> TestApp::built(App &app)
+{
+    std::unique_ptr<QMenu> menu(app.buildMenu());
+    for (QAction *action : menu->actions()) {
+        if (!action->parent())
+            action->setParent(menu.get());
+    }
+    return menu;
 }
 
 void TestApp::hiddenStart_data()
@@ -230,7 +243,7 @@ void TestApp::menu()
     Sender::shared().setHistory(history ? QList<HistoryEntry>{entry} : QList<HistoryEntry>{});
 
     App app([] { return new QWidget; });
-    std::unique_ptr<QMenu> menu(app.buildMenu());
+    const std::unique_ptr<QMenu> menu = built(app);
     expected[0] = AirDropState::shared().summary();
     QCOMPARE(titles(menu.get()), expected);
     QVERIFY(!menu->actions().first()->isEnabled());
@@ -278,7 +291,7 @@ void TestApp::sendAgainUsesTheNewestEntry()
     Sender::shared().send({QUrl::fromLocalFile(path)});
 
     App app([] { return new QWidget; });
-    std::unique_ptr<QMenu> menu(app.buildMenu());
+    const std::unique_ptr<QMenu> menu = built(app);
     QAction *again = menu->actions().at(7);
     QCOMPARE(again->text(), QStringLiteral("Send again: photo.jpg"));
     Sender::shared().setHistory({}); // the item keeps the entry it was built with
