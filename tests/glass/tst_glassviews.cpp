@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -84,6 +85,17 @@ private:
         layout->setSpacing(18);
         layout->addWidget(glassCard(sampleContent(QStringLiteral("AirDrop"))));
         layout->addWidget(glassCard(sampleContent(QStringLiteral("Recent")), 10, GlassZone::toolbar, false));
+        // The accent button as it rests, while held down and when disabled.
+        auto *states = new QHBoxLayout;
+        for (const QString &state : { QStringLiteral("Normal"), QStringLiteral("Pressed"), QStringLiteral("Disabled") }) {
+            auto *button = new QPushButton(state);
+            button->setStyle(AccentButtonStyle::accent());
+            button->setDown(state == QLatin1String("Pressed"));
+            button->setEnabled(state != QLatin1String("Disabled"));
+            states->addWidget(button);
+        }
+        states->addStretch(1);
+        layout->addLayout(states);
         layout->addStretch(1);
         aurora.show();
         QVERIFY(QTest::qWaitForWindowExposed(&aurora));
