@@ -7,6 +7,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/WriteAll.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,16 +45,7 @@ QStringList commandLine()
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return Posix::writeAll(fd, bytes.constData(), size_t(bytes.size())) == 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/linux/LocalRunningApps.h"
 
 #include "platform/Home.h"
+#include "platform/PeerCredentials.h"
 #include "platform/linux/RunningCopyMessage.h"
 
 #include <QCoreApplication>
@@ -84,11 +85,7 @@ bool fillAddress(const QString &path, sockaddr_un &address)
 
 bool peerIsThisUser(int fd)
 {
-    ucred cred {};
-    socklen_t len = sizeof(cred);
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == ::getuid();
+    return PeerCredentials::sameUser(fd);
 }
 
 // Waits for `events` on `fd` until the deadline; false when it passed first.

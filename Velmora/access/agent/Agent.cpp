@@ -1,0 +1,179 @@
+#include "Velmora/access/agent/Agent.h"
+
+#include "Velmora/access/agent/FileEntry.h"
+#include "platform/Home.h"
+#include "platform/WriteAll.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+QMutex &lock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::optional<QString> &storedHome()
+{
+    static std::optional<QString> value;
+    return value;
+}
+
+std::optional<QString> &storedDir()
+{
+    static std::optional<QString> value;
+    return value;
+}
+
+QString &storedTCC()
+{
+    static QString value = QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db");
+    return value;
+}
+
+bool opensForReading(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool opensAsFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {
+    };
+    if (::stat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    DIR *stream = ::opendir(name.constData());
+    if (!stream)
+        return false;
+    ::closedir(stream);
+    return true;
+}
+
+} // namespace
+
+namespace VLAgent {
+
+QString home()
+{
+    QMutexLocker locker(&lock());
+    if (!storedHome())
+        storedHome() = QDir::cleanPath(Home::environment());
+    return *storedHome();
+}
+
+void setHome(const QString &path)
+{
+    QMutexLocker locker(&lock());
+    storedHome() = path;
+}
+
+QString dir()
+{
+    const QString base = home();
+    QMutexLocker locker(&lock());
+    if (!storedDir())
+        storedDir() = base + QStringLiteral("/Library/Application Support/Velmora/agent");
+    return *storedDir();
+}
+
+void setDir(const QString &path)
+{
+    QMutexLocker locker(&lock());
+    storedDir() = path;
+}
+
+QString keyPath()
+{
+    return dir() + QStringLiteral("/agent.key");
+}
+
+QString socketPath()
+{
+    return dir() + QStringLiteral("/agent.sock");
+}
+
+std::optional<QString> key()
+{
+    QFile file(keyPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A key is 64 characters; a huge file is no key file of ours.
+    const QString text = QString::fromUtf8(file.read(4096)).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QString ensureKey()
+{
+    if (const std::optional<QString> existing = key())
+        return *existing;
+    const QString folder = dir();
+    if (!QDir().mkpath(folder))
+        throw VLSystemFileError(errno ? errno : EACCES, folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), 8);
+    const QByteArray hex = bytes.toHex();
+
+    // Written beside the key and renamed over it, so no reader ever sees half a key and the
+    // file is never readable by others, not even for a moment.
+    const QString path = keyPath();
+    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".new"));
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && Posix::writeAll(fd, hex.constData(), size_t(hex.size())) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        throw VLFilesError::io(QStringLiteral("не записался ключ агента ") + path);
+    }
+    return QString::fromLatin1(hex);
+}
+
+QString systemTCC()
+{
+    QMutexLocker locker(&lock());
+    return storedTCC();
+}
+
+void setSystemTCC(const QString &path)
+{
+    QMutexLocker locker(&lock());
+    storedTCC() = path;
+}
+
+bool fullDiskAccess(const QString &home)
+{
+    if (opensForReading(systemTCC()))
+        return true;
+    if (opensForReading(home + QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db")))
+        return true;
+    for (const char *place : { "Library/Safari", "Library/Mail", "Library/Messages", "Library/Cookies" }) {
+        if (opensAsFolder(home + QLatin1Char('/') + QLatin1String(place)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace VLAgent

@@ -1,0 +1,283 @@
+#include "Velmora/access/agent/LocalFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestLocalFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void listSortsByScalarValues();
+    void listFailures_data();
+    void listFailures();
+    void listLeavesOutDanglingLinksAndFollowsFolderLinks();
+    void walkOrderAndLimits();
+    void walkLeavesOutWhatTheFilterRefuses();
+    void newestIgnoresHiddenItems();
+    void writeMakesParentsAndKeepsDefaultRights();
+    void copyNeverOverwrites();
+    void copyTakesTheWholeTree();
+    void moveRefusesAnExistingDestination();
+    void folderNeverGoesIntoItself();
+    void guardSeesTheRealPlace();
+    void trashMovesTheItemAway();
+    void sha1OfText();
+
+private:
+    QString make(const QString &relative, const QByteArray &data = "x");
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+};
+
+QString TestLocalFiles::make(const QString &relative, const QByteArray &data)
+{
+    const QString path = m_root + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(data);
+    return path;
+}
+
+static QStringList names(const QList<VLFileEntry> &entries)
+{
+    QStringList out;
+    for (const VLFileEntry &entry : entries)
+        out << entry.name;
+    return out;
+}
+
+static QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const VLFilesError &error) {
+        return error.errorDescription();
+    } catch (const VLSystemFileError &error) {
+        return QStringLiteral("system ") + QString::number(error.code());
+    }
+    return {};
+}
+
+void TestLocalFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_root = m_dir->path();
+}
+
+void TestLocalFiles::listSortsByScalarValues()
+{
+    make(QStringLiteral("B"));
+    make(QStringLiteral("a"));
+    make(QStringLiteral(".hidden"));
+    // "é" written decomposed sorts as the composed letter: after "z".
+    make(QStringLiteral("e\u0301"));
+    make(QStringLiteral("z"));
+    const QList<VLFileEntry> entries = VLLocalFiles::list(m_root);
+    QCOMPARE(names(entries), QStringList({ ".hidden", "B", "a", "z", QStringLiteral("e\u0301") }));
+    QCOMPARE(entries.at(1).path, m_root + QStringLiteral("/B"));
+    QCOMPARE(entries.at(1).size, qint64(1));
+    QVERIFY(entries.at(1).mtime > 1.0e9);
+    // A trailing slash is kept as given.
+    QCOMPARE(VLLocalFiles::list(m_root + QLatin1Char('/')).at(1).path, m_root + QStringLiteral("//B"));
+}
+
+void TestLocalFiles::listFailures_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("missing") << "nothing"
+                             << "нет папки ";
+    QTest::newRow("file") << "file"
+                          << "не папка: ";
+    QTest::newRow("unreadable") << "locked"
+                                << "нет доступа к ";
+}
+
+void TestLocalFiles::listFailures()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, prefix);
+    make(QStringLiteral("file"));
+    QDir(m_root).mkdir(QStringLiteral("locked"));
+    ::chmod(QFile::encodeName(m_root + QStringLiteral("/locked")).constData(), 0);
+    if (relative == QLatin1String("locked") && ::geteuid() == 0)
+        QSKIP("root reads every folder");
+    const QString path = m_root + QLatin1Char('/') + relative;
+    QCOMPARE(errorOf([&] { VLLocalFiles::list(path); }), prefix + path);
+}
+
+void TestLocalFiles::listLeavesOutDanglingLinksAndFollowsFolderLinks()
+{
+    QDir(m_root).mkpath(QStringLiteral("real"));
+    QFile::link(m_root + QStringLiteral("/gone"), m_root + QStringLiteral("/dangling"));
+    QFile::link(m_root + QStringLiteral("/real"), m_root + QStringLiteral("/link"));
+    const QList<VLFileEntry> entries = VLLocalFiles::list(m_root);
+    QCOMPARE(names(entries), QStringList({ "link", "real" }));
+    QVERIFY(entries.at(0).isDir);
+    QCOMPARE(VLLocalFiles::entry(m_root + QStringLiteral("/dangling")), std::nullopt);
+}
+
+void TestLocalFiles::walkOrderAndLimits()
+{
+    make(QStringLiteral("a/one"));
+    make(QStringLiteral("a/deep/two"));
+    make(QStringLiteral("a/.git/config"));
+    make(QStringLiteral("b/node_modules/x/y"));
+    make(QStringLiteral("b/Photos.photoslibrary/database"));
+    make(QStringLiteral(".secret/z"));
+    make(QStringLiteral("c"));
+
+    QCOMPARE(names(VLLocalFiles::walk(m_root, 0, {})), QStringList({ "a", "b", "c" }));
+    QCOMPARE(names(VLLocalFiles::walk(m_root, 1, { QStringLiteral("node_modules") })),
+        QStringList({ "a", "deep", "one", "b", "Photos.photoslibrary", "node_modules", "c" }));
+    QCOMPARE(names(VLLocalFiles::walk(m_root, 8, { QStringLiteral("node_modules") })),
+        QStringList({ "a", "deep", "two", "one", "b", "Photos.photoslibrary", "node_modules", "c" }));
+    QCOMPARE(names(VLLocalFiles::walk(m_root, 8, {})).count(QStringLiteral("y")), 1);
+    QVERIFY(VLLocalFiles::walk(m_root + QStringLiteral("/missing"), 3, {}).isEmpty());
+    QCOMPARE(names(VLLocalFiles::walk(m_root, -2, {})), QStringList({ "a", "b", "c" }));
+}
+
+void TestLocalFiles::walkLeavesOutWhatTheFilterRefuses()
+{
+    make(QStringLiteral("open/x"));
+    make(QStringLiteral("closed/secret"));
+    QFile::link(m_root + QStringLiteral("/closed"), m_root + QStringLiteral("/open/door"));
+    const VLPathFilter admit = [this](const QString &path) {
+        return !path.startsWith(m_root + QStringLiteral("/closed")) && !path.endsWith(QStringLiteral("/door"));
+    };
+    QCOMPARE(names(VLLocalFiles::walk(m_root, 8, {}, admit)), QStringList({ "open", "x" }));
+    QCOMPARE(
+        names(VLLocalFiles::walk(m_root, 8, {})), QStringList({ "closed", "secret", "open", "door", "secret", "x" }));
+}
+
+void TestLocalFiles::newestIgnoresHiddenItems()
+{
+    const QString folder = m_root + QStringLiteral("/f");
+    const QString file = make(QStringLiteral("f/file"));
+    const QString hidden = make(QStringLiteral("f/.hidden"));
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000);
+    const QDateTime mid = QDateTime::fromSecsSinceEpoch(1500000000);
+    auto touch = [](const QString &path, const QDateTime &when) {
+        const timespec times[2] = { { when.toSecsSinceEpoch(), 0 }, { when.toSecsSinceEpoch(), 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    touch(file, mid);
+    touch(hidden, QDateTime::currentDateTime().addDays(10));
+    touch(folder, old);
+    QCOMPARE(VLLocalFiles::newest(folder, 1), 1500000000.0);
+    QCOMPARE(VLLocalFiles::newest(file, 1), 1500000000.0);
+    QCOMPARE(VLLocalFiles::newest(m_root + QStringLiteral("/missing"), 1), std::nullopt);
+}
+
+void TestLocalFiles::writeMakesParentsAndKeepsDefaultRights()
+{
+    const QString path = m_root + QStringLiteral("/new/dir/file");
+    const mode_t old = ::umask(022);
+    VLLocalFiles::write("first", path);
+    VLLocalFiles::write("second", path);
+    ::umask(old);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("second"));
+    struct stat info {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0644));
+    // No temporary file stays behind.
+    QCOMPARE(
+        QDir(m_root + QStringLiteral("/new/dir")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({ "file" }));
+}
+
+void TestLocalFiles::copyNeverOverwrites()
+{
+    const QString from = make(QStringLiteral("from"), "new");
+    const QString to = make(QStringLiteral("to"), "old");
+    QCOMPARE(errorOf([&] { VLLocalFiles::copy(from, to); }),
+        QStringLiteral("занято: ") + to + QStringLiteral(" — копирую только на новое место"));
+    QFile file(to);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+    QVERIFY(QFile::exists(from));
+}
+
+void TestLocalFiles::copyTakesTheWholeTree()
+{
+    make(QStringLiteral("tree/a/b"), "bee");
+    QFile::link(QStringLiteral("a/b"), m_root + QStringLiteral("/tree/link"));
+    VLLocalFiles::copy(m_root + QStringLiteral("/tree"), m_root + QStringLiteral("/out/copy"));
+    QFile file(m_root + QStringLiteral("/out/copy/a/b"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("bee"));
+    QCOMPARE(
+        QFileInfo(m_root + QStringLiteral("/out/copy/link")).symLinkTarget(), m_root + QStringLiteral("/out/copy/a/b"));
+}
+
+void TestLocalFiles::moveRefusesAnExistingDestination()
+{
+    const QString from = make(QStringLiteral("from"), "new");
+    const QString to = make(QStringLiteral("to"), "old");
+    QCOMPARE(errorOf([&] { VLLocalFiles::move(from, to); }), QStringLiteral("system %1").arg(EEXIST));
+    VLLocalFiles::move(from, m_root + QStringLiteral("/elsewhere/moved"));
+    QVERIFY(!QFile::exists(from));
+    QVERIFY(QFile::exists(m_root + QStringLiteral("/elsewhere/moved")));
+}
+
+void TestLocalFiles::folderNeverGoesIntoItself()
+{
+    make(QStringLiteral("tree/a"));
+    const QString tree = m_root + QStringLiteral("/tree");
+    const QString inside = tree + QStringLiteral("/sub/copy");
+    QCOMPARE(errorOf([&] { VLLocalFiles::copy(tree, inside); }),
+        QStringLiteral("папку не копирую внутрь неё самой: ") + inside);
+    QCOMPARE(errorOf([&] { VLLocalFiles::move(tree, inside); }),
+        QStringLiteral("папку не переношу внутрь неё самой: ") + inside);
+    QVERIFY(QFile::exists(tree + QStringLiteral("/a")));
+    // A sibling whose name merely begins the same is fine.
+    VLLocalFiles::copy(tree, tree + QStringLiteral("2"));
+    QVERIFY(QFile::exists(tree + QStringLiteral("2/a")));
+}
+
+void TestLocalFiles::guardSeesTheRealPlace()
+{
+    QDir(m_root).mkpath(QStringLiteral("safe"));
+    QDir(m_root).mkpath(QStringLiteral("vault"));
+    QFile::link(m_root + QStringLiteral("/vault"), m_root + QStringLiteral("/safe/door"));
+    const VLPathFilter guard
+        = [this](const QString &real) { return !real.startsWith(m_root + QStringLiteral("/vault")); };
+    QCOMPARE(errorOf([&] { VLLocalFiles::write("x", m_root + QStringLiteral("/safe/door/planted"), guard); }),
+        QStringLiteral("агент отказал: путь вне дома или секрет"));
+    QCOMPARE(errorOf([&] { VLLocalFiles::makeFolder(m_root + QStringLiteral("/safe/door/a/b"), guard); }),
+        QStringLiteral("агент отказал: путь вне дома или секрет"));
+    QVERIFY(QDir(m_root + QStringLiteral("/vault")).isEmpty());
+    VLLocalFiles::makeFolder(m_root + QStringLiteral("/safe/a/b"), guard);
+    VLLocalFiles::makeFolder(m_root + QStringLiteral("/safe/a/b"), guard);
+    QVERIFY(QFileInfo(m_root + QStringLiteral("/safe/a/b")).isDir());
+}
+
+void TestLocalFiles::trashMovesTheItemAway()
+{
+    const QString path = make(QStringLiteral("doomed"));
+    VLLocalFiles::trash(path);
+    QVERIFY(!QFile::exists(path));
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+    QVERIFY(QFile::exists(trash + QStringLiteral("/Trash/files/doomed")));
+    QVERIFY(!errorOf([&] { VLLocalFiles::trash(path); }).isEmpty());
+}
+
+void TestLocalFiles::sha1OfText()
+{
+    QCOMPARE(VLLocalFiles::sha1(QString()), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    QCOMPARE(VLLocalFiles::sha1(QStringLiteral("abc")), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+}
+
+QTEST_GUILESS_MAIN(TestLocalFiles)
+#include "tst_localfiles.moc"
