@@ -75,6 +75,7 @@ public:
     explicit Divider(QWidget *parent)
         : QWidget(parent)
     {
+        setObjectName(QStringLiteral("divider"));
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -220,6 +221,7 @@ VLAccessFirstRunRow::VLAccessFirstRunRow(
     m_askingText = wrapping(QString(), caption, m_asking);
     m_askingText->setObjectName(QStringLiteral("asking"));
     m_askingText->setInk(secondary());
+    m_askingText->setWidthLimit(statusWidth - 20);
     askingLayout->addWidget(m_askingText, 1);
     status->addWidget(m_asking, 0, Qt::AlignRight | Qt::AlignTop);
 
@@ -228,6 +230,7 @@ VLAccessFirstRunRow::VLAccessFirstRunRow(
     m_lanLater->setInk(secondary());
     m_lanLater->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_lanLater->setMaximumWidth(statusWidth);
+    m_lanLater->setWidthLimit(statusWidth);
     status->addWidget(m_lanLater, 0, Qt::AlignRight | Qt::AlignTop);
 
     m_allow = new QPushButton(VLAccess::t(QStringLiteral("first.allow")), this);
@@ -337,6 +340,7 @@ VLAccessFirstRunView::VLAccessFirstRunView(
     VLLabel *intro = wrapping(introText, body, this);
     intro->setObjectName(QStringLiteral("intro"));
     intro->setInk(secondary());
+    intro->setWidthLimit(windowWidth - 2 * 22);
     outer->addWidget(intro);
 
     // The list: one row per kind, dividers between them.
