@@ -31,6 +31,7 @@ private slots:
     void reportingAboutItselfStartsTheWizardStarter();
     void rememberKeepsTheFirstAskedDate();
     void reportsAreKeyedByTheirInnerBundle();
+    void bundleNeverLeadsOutOfTheFolder();
 
 private:
     QByteArray read(const QString &bundle) const;
@@ -333,6 +334,17 @@ void TestAccessReport::reportsAreKeyedByTheirInnerBundle()
     QCOMPARE(all.value(QStringLiteral("app.x")).state(VLAccessKind::camera), VLAccessState::granted);
 
     VLAccess::setReportsDir(m_dir->filePath(QStringLiteral("missing")));
+    QVERIFY(VLAccess::reports().isEmpty());
+}
+
+void TestAccessReport::bundleNeverLeadsOutOfTheFolder()
+{
+    VLAccess::remember(VLAccessKind::camera, VLAccessState::granted, QStringLiteral("../escaped"), QStringLiteral("X"),
+        std::nullopt, QDateTime::currentDateTimeUtc());
+    VLAccess::report(
+        QStringLiteral("../escaped"), QStringLiteral("X"), QList<VLAccessKind> { VLAccessKind::camera }, true);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("hub/escaped.json"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("hub/access/../escaped.json"))));
     QVERIFY(VLAccess::reports().isEmpty());
 }
 
