@@ -1,6 +1,7 @@
 #include "Parcelo/main/App.h"
 #include "Parcelo/main/AppInfo.h"
 #include "Parcelo/main/RootView.h"
+#include "Velmora/access/AccessFirstRun.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApps.h"
 #include "platform/UserDefaults.h"
@@ -34,6 +35,9 @@ int main(int argc, char **argv)
     UserDefaults::setStandardDomain(bundle.identifier);
     // Other copies find this one by its identifier.
     RunningApps::shared().announce(bundle.identifier);
+
+    // The single-instance guard starts the first-run permissions wizard by this name.
+    VLAccessFirstRunStarter::registerClass();
 
     App app([] { return new RootView; });
     QTimer::singleShot(0, &app, &App::applicationDidFinishLaunching);

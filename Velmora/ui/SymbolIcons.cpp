@@ -289,6 +289,45 @@ const std::vector<Symbol> &table()
                 gear(0.38, 0.58, 0.4);
                 gear(0.8, 0.24, 0.24);
             } },
+        { "lock.shield.fill", 0.85, { "security-high-symbolic", "channel-secure-symbolic", nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                QPainterPath shield;
+                shield.moveTo(c.at(0.5, 0.0));
+                shield.cubicTo(c.at(0.68, 0.1), c.at(0.85, 0.12), c.at(1.0, 0.12));
+                shield.cubicTo(c.at(1.0, 0.62), c.at(0.82, 0.86), c.at(0.5, 1.0));
+                shield.cubicTo(c.at(0.18, 0.86), c.at(0.0, 0.62), c.at(0.0, 0.12));
+                shield.cubicTo(c.at(0.15, 0.12), c.at(0.32, 0.1), c.at(0.5, 0.0));
+                c.p.drawPath(shield);
+                // The padlock is cut out of the shield: body and shackle.
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.p.drawRoundedRect(c.rect(0.3, 0.44, 0.4, 0.3), 0.03 * c.box.height(), 0.03 * c.box.height());
+                c.pen();
+                c.p.drawArc(c.rect(0.36, 0.26, 0.28, 0.34), 0, 180 * 16);
+                c.polyline({ { 0.36, 0.43 }, { 0.36, 0.46 } });
+                c.polyline({ { 0.64, 0.43 }, { 0.64, 0.46 } });
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "checkmark.seal.fill", 1.0, { "emblem-ok-symbolic", "emblem-default", nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // A rosette of twelve rounded points with the tick cut out.
+                QPainterPath seal;
+                const QPointF centre = c.at(0.5, 0.5);
+                const int points = 12;
+                for (int i = 0; i < points * 2; ++i) {
+                    const qreal angle = M_PI * i / points;
+                    const qreal radius = (i % 2 ? 0.43 : 0.5) * c.box.height();
+                    const QPointF pt(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+                    i ? seal.lineTo(pt) : seal.moveTo(pt);
+                }
+                seal.closeSubpath();
+                c.p.drawPath(seal);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.3, 0.52 }, { 0.45, 0.67 }, { 0.71, 0.36 } });
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
     };
     return symbols;
 }

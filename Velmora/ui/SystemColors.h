@@ -42,6 +42,21 @@ inline QColor controlRim(bool dark)
     return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 56);
 }
 
+// The platform's system green, orange and red of each scheme: states that are granted, waiting
+// on the user, or refused.
+inline QColor green(bool dark)
+{
+    return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+}
+inline QColor orange(bool dark)
+{
+    return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+}
+inline QColor red(bool dark)
+{
+    return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+
 // The snapshot desktop's painted wall: gradient ends and the two blobs (sRGB, opaque).
 inline QColor wallStart()
 {

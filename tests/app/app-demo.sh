@@ -32,6 +32,10 @@ if xdotool search --name '^Tossline$' >/dev/null 2>&1 && xdotool search --onlyvi
     echo "a window is shown although the app was started hidden" >&2; exit 1
 fi
 shot app-demo-tray.png
+# Nothing is left to ask on this desktop: the first-run permissions wizard stays closed.
+if xdotool search --onlyvisible --name '^Permissions needed' >/dev/null 2>&1; then
+    echo "the first-run permissions wizard opened" >&2; exit 1
+fi
 
 # The tray icon sits at the right end of the tray; a click opens the status menu.
 xdotool mousemove 885 14 click 1
