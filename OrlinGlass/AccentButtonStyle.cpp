@@ -92,7 +92,10 @@ void AccentButtonStyle::unpolish(QWidget *widget)
 
 bool AccentButtonStyle::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *button = static_cast<QAbstractButton *>(watched);
+    // The base style watches other objects too: only the buttons this style polished are handled.
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || button->style() != this)
+        return QProxyStyle::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

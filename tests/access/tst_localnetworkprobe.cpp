@@ -2,6 +2,7 @@
 #include "platform/Bundle.h"
 #include "support/FakePermissionBackend.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
@@ -22,7 +23,7 @@ struct Outcome {
     std::function<void(VLAccessState)> completion()
     {
         return [this](VLAccessState state) {
-            if (QThread::currentThread() == qApp->thread())
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 onMain = true;
             QMutexLocker locker(&lock);
             states << state;
