@@ -1,6 +1,6 @@
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 
-#include "Velmora/menubar/hub/HubWriter.h"
+#include "Velmora/core/hub/HubWriter.h"
 #include "platform/Bundle.h"
 #include "platform/Home.h"
 #include "platform/Notifications.h"

@@ -1,6 +1,6 @@
-#include "Velmora/menubar/hub/MenuBarIconRecord.h"
+#include "Velmora/core/hub/MenuBarIconRecord.h"
 
-#include "Velmora/menubar/hub/JsonFields.h"
+#include "Velmora/core/hub/JsonFields.h"
 
 #include <limits>
 

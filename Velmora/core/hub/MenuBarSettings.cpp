@@ -1,6 +1,6 @@
-#include "Velmora/menubar/hub/MenuBarSettings.h"
+#include "Velmora/core/hub/MenuBarSettings.h"
 
-#include "Velmora/menubar/hub/JsonFields.h"
+#include "Velmora/core/hub/JsonFields.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Velmora/menubar/hub/MenuBarIconRecord.h"
-#include "Velmora/menubar/hub/MenuBarSettings.h"
+#include "Velmora/core/hub/MenuBarIconRecord.h"
+#include "Velmora/core/hub/MenuBarSettings.h"
 
 #include <QJsonValue>
 #include <QList>
