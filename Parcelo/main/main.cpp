@@ -1,6 +1,6 @@
 #include "Parcelo/main/App.h"
-#include "Parcelo/main/AppInfo.h"
 #include "Parcelo/main/RootView.h"
+#include "Parcelo/main/engine/AppInfo.h"
 #include "platform/Bundle.h"
 #include "platform/PlatformWindows.h"
 #include "platform/RunningApps.h"

@@ -1,4 +1,4 @@
-#include "Parcelo/main/OpenDownloads.h"
+#include "Parcelo/main/engine/OpenDownloads.h"
 
 #include "platform/Workspace.h"
 

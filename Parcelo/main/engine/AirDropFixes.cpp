@@ -1,9 +1,9 @@
 // Switching AirDrop visibility, opening the system's AirDrop window and System Settings panes,
 // and the one-click fixes of the diagnostic rows.
-#include "Parcelo/main/AirDropState.h"
+#include "Parcelo/main/engine/AirDropState.h"
 
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Shell.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Shell.h"
 #include "platform/AppleScript.h"
 #include "platform/SystemSettings.h"
 #include "platform/ToolTable.h"

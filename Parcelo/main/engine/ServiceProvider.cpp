@@ -1,8 +1,8 @@
-#include "Parcelo/main/ServiceProvider.h"
+#include "Parcelo/main/engine/ServiceProvider.h"
 
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Pasteboard.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Pasteboard.h"
+#include "Parcelo/main/engine/Sender.h"
 
 QList<QUrl> ServiceProvider::fileURLs(const QMimeData *pasteboard)
 {

@@ -1,6 +1,6 @@
-#include "Parcelo/main/HistoryEntry.h"
+#include "Parcelo/main/engine/HistoryEntry.h"
 
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/Lang.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

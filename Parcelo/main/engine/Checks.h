@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parcelo/main/Visibility.h"
+#include "Parcelo/main/engine/Visibility.h"
 
 #include <QList>
 #include <QString>

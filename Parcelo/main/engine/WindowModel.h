@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Parcelo/main/Checks.h"
-#include "Parcelo/main/HistoryEntry.h"
+#include "Parcelo/main/engine/Checks.h"
+#include "Parcelo/main/engine/HistoryEntry.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Parcelo/main/WindowTexts.h"
+#include "Parcelo/main/engine/WindowTexts.h"
 
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/Lang.h"
 
 QString WindowText::tabHome()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parcelo/main/HistoryEntry.h"
+#include "Parcelo/main/engine/HistoryEntry.h"
 
 #include <QHash>
 #include <QList>
@@ -34,16 +34,11 @@ public:
     bool sending() const { return !m_pending.isEmpty(); }
 
     void send(const QList<QUrl> &urls);
-    void pickAndSend();
 
     // Replaces the history (the history list's Clear) and stores it.
     void setHistory(QList<HistoryEntry> history);
     // Cuts the history to the newest 50, publishes it and stores it.
     void save();
-
-    // What the file picker gives; tests replace the modal dialog.
-    using Picker = std::function<std::optional<QList<QUrl>>()>;
-    void setPickerForTesting(Picker picker) { m_picker = std::move(picker); }
 
     // The message texts, in the app's language.
     static QString unavailableText();
@@ -63,7 +58,6 @@ private:
     // completes that send's entry and never another's.
     QHash<SharingService *, QUuid> m_pending;
     QList<std::shared_ptr<SharingService>> m_services;
-    Picker m_picker;
 };
 
 // The message for a failed send.

@@ -1,7 +1,6 @@
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/Sender.h"
 
-#include "Parcelo/main/FilePicker.h"
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/Lang.h"
 #include "platform/SharingService.h"
 #include "platform/UserDefaults.h"
 
@@ -122,14 +121,6 @@ void Sender::finish(SharingService *service, bool ok)
             return;
         }
     }
-}
-
-void Sender::pickAndSend()
-{
-    const auto chosen
-        = m_picker ? m_picker() : FilePicker::pick(L::ru() ? QStringLiteral("Отправить") : QStringLiteral("Send"));
-    if (chosen)
-        send(*chosen);
 }
 
 void Sender::setHistory(QList<HistoryEntry> history)

@@ -1,4 +1,4 @@
-#include "Parcelo/main/AppInfo.h"
+#include "Parcelo/main/engine/AppInfo.h"
 
 #include "Velmora/core/Version.h"
 #include "platform/Bundle.h"

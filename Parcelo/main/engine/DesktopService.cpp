@@ -1,6 +1,6 @@
-#include "Parcelo/main/DesktopService.h"
+#include "Parcelo/main/engine/DesktopService.h"
 
-#include "Parcelo/main/AppInfo.h"
+#include "Parcelo/main/engine/AppInfo.h"
 #include "platform/Bundle.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Home.h"

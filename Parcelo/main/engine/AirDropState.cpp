@@ -1,6 +1,6 @@
-#include "Parcelo/main/AirDropState.h"
+#include "Parcelo/main/engine/AirDropState.h"
 
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/Lang.h"
 
 #include <QFuture>
 #include <QPointer>

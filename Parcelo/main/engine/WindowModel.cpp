@@ -1,6 +1,6 @@
-#include "Parcelo/main/WindowModel.h"
+#include "Parcelo/main/engine/WindowModel.h"
 
-#include "Parcelo/main/WindowTexts.h"
+#include "Parcelo/main/engine/WindowTexts.h"
 #include "platform/UserDefaults.h"
 
 bool WindowModel::isProblem(Level level)

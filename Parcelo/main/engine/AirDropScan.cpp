@@ -1,10 +1,10 @@
 // The diagnostic scan: six facts about this computer, each turned into a row with a level and a
 // sentence for the user.
-#include "Parcelo/main/AirDropState.h"
+#include "Parcelo/main/engine/AirDropState.h"
 
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Parse.h"
-#include "Parcelo/main/Shell.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Parse.h"
+#include "Parcelo/main/engine/Shell.h"
 #include "platform/Bluetooth.h"
 #include "platform/Home.h"
 #include "platform/SettingsFile.h"

@@ -1,6 +1,6 @@
-#include "Parcelo/main/DropBatch.h"
+#include "Parcelo/main/engine/DropBatch.h"
 
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/Sender.h"
 
 #include <QCoreApplication>
 #include <QTimer>

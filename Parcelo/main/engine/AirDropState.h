@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Parcelo/main/Checks.h"
-#include "Parcelo/main/Visibility.h"
+#include "Parcelo/main/engine/Checks.h"
+#include "Parcelo/main/engine/Visibility.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "Parcelo/main/Visibility.h"
+#include "Parcelo/main/engine/Visibility.h"
 
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/Lang.h"
 
 QString Visibility::rawValue() const
 {

@@ -1,4 +1,4 @@
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/Lang.h"
 
 #include "platform/PreferredLanguages.h"
 

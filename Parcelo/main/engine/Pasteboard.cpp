@@ -1,4 +1,4 @@
-#include "Parcelo/main/Pasteboard.h"
+#include "Parcelo/main/engine/Pasteboard.h"
 
 #include <QFileInfo>
 #include <QMimeData>
