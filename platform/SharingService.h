@@ -24,10 +24,13 @@ public:
     virtual bool canPerform(const QList<QUrl> &items) const = 0;
     virtual void perform(const QList<QUrl> &items) = 0;
 
-    // Gives a new AirDrop service, or nullptr when the system has none. Tests install their own.
+    // Gives a new AirDrop service, or nullptr when the system has none. The program puts the
+    // real one in place at start-up (its window needs widgets, which this library does not
+    // link); without it there is none. Tests install their own over it.
     using Factory = std::function<std::unique_ptr<SharingService>()>;
     static std::unique_ptr<SharingService> airDrop();
-    static void setFactoryForTesting(Factory factory); // empty: the real one
+    static void setFactory(Factory factory);
+    static void setFactoryForTesting(Factory factory); // empty: the one set at start-up
 
 signals:
     void didShare(const QList<QUrl> &items);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parcelo/main/ServiceProvider.h"
+#include "Parcelo/main/engine/ServiceProvider.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "Parcelo/main/DiagnosticsList.h"
 
 #include "OrlinGlass/GlassLook.h"
-#include "Parcelo/main/AirDropState.h"
-#include "Parcelo/main/WindowModel.h"
 #include "Parcelo/main/WindowStyle.h"
-#include "Parcelo/main/WindowTexts.h"
+#include "Parcelo/main/engine/AirDropState.h"
+#include "Parcelo/main/engine/WindowModel.h"
+#include "Parcelo/main/engine/WindowTexts.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/StatusDot.h"

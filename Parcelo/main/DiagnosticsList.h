@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parcelo/main/Checks.h"
+#include "Parcelo/main/engine/Checks.h"
 
 #include <QHash>
 #include <QWidget>

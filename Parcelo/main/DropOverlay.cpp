@@ -1,7 +1,7 @@
 #include "Parcelo/main/DropOverlay.h"
 
-#include "Parcelo/main/Pasteboard.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/Pasteboard.h"
+#include "Parcelo/main/engine/Sender.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -2,11 +2,12 @@
 
 #include "OrlinGlass/AccentButtonStyle.h"
 #include "OrlinGlass/GlassLook.h"
-#include "Parcelo/main/DropBatch.h"
-#include "Parcelo/main/Pasteboard.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/FilePicker.h"
 #include "Parcelo/main/WindowStyle.h"
-#include "Parcelo/main/WindowTexts.h"
+#include "Parcelo/main/engine/DropBatch.h"
+#include "Parcelo/main/engine/Pasteboard.h"
+#include "Parcelo/main/engine/Sender.h"
+#include "Parcelo/main/engine/WindowTexts.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
 
@@ -84,7 +85,7 @@ DropZone::DropZone(Sender &sender, QWidget *parent)
     m_choose = new QPushButton(WindowText::chooseFiles());
     m_choose->setObjectName(QStringLiteral("drop.choose"));
     m_choose->setStyle(AccentButtonStyle::accent());
-    connect(m_choose, &QPushButton::clicked, this, [this] { m_sender.pickAndSend(); });
+    connect(m_choose, &QPushButton::clicked, this, [this] { FilePicker::pickAndSend(m_sender); });
     layout->addWidget(m_choose, 0, Qt::AlignHCenter);
 
     auto *message = new VLLabel;

@@ -1,6 +1,7 @@
 #include "Parcelo/main/FilePicker.h"
 
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -258,6 +259,16 @@ void FilePickerDialog::updateConfirm()
 
 namespace FilePicker {
 
+namespace {
+
+Picker &testPicker()
+{
+    static Picker picker;
+    return picker;
+}
+
+} // namespace
+
 std::optional<QList<QUrl>> pick(const QString &confirmTitle)
 {
     FilePickerDialog dialog(confirmTitle);
@@ -267,6 +278,24 @@ std::optional<QList<QUrl>> pick(const QString &confirmTitle)
     if (urls.isEmpty())
         return std::nullopt;
     return urls;
+}
+
+void pickAndSend(Sender &sender)
+{
+    const auto chosen
+        = testPicker() ? testPicker()() : pick(L::ru() ? QStringLiteral("Отправить") : QStringLiteral("Send"));
+    if (chosen)
+        sender.send(*chosen);
+}
+
+void pickAndSend()
+{
+    pickAndSend(Sender::shared());
+}
+
+void setPickerForTesting(Picker picker)
+{
+    testPicker() = std::move(picker);
 }
 
 } // namespace FilePicker

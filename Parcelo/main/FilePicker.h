@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QFileSystemModel;
@@ -65,9 +66,19 @@ private:
     QString m_folder;
 };
 
+class Sender;
+
 namespace FilePicker {
 
 // Runs the panel modally; the chosen items, or nothing when the person cancels.
 std::optional<QList<QUrl>> pick(const QString &confirmTitle);
+
+// Lets the person choose items in the panel ("Send") and sends what was chosen.
+void pickAndSend(Sender &sender);
+void pickAndSend();
+
+// What the panel gives; tests replace the modal dialog (empty: the real panel).
+using Picker = std::function<std::optional<QList<QUrl>>()>;
+void setPickerForTesting(Picker picker);
 
 } // namespace FilePicker

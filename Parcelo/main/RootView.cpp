@@ -4,10 +4,10 @@
 #include "OrlinGlass/GlassLookSettings.h"
 #include "OrlinGlass/SegmentedPicker.h"
 #include "Parcelo/main/AppAurora.h"
-#include "Parcelo/main/AppInfo.h"
 #include "Parcelo/main/GlassSection.h"
 #include "Parcelo/main/MainView.h"
-#include "Parcelo/main/WindowTexts.h"
+#include "Parcelo/main/engine/AppInfo.h"
+#include "Parcelo/main/engine/WindowTexts.h"
 #include "Velmora/ui/AboutView.h"
 #include "Velmora/ui/Environment.h"
 

@@ -1,8 +1,9 @@
-#include "Parcelo/main/AirDropState.h"
 #include "Parcelo/main/App.h"
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/OpenDownloads.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/FilePicker.h"
+#include "Parcelo/main/engine/AirDropState.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/OpenDownloads.h"
+#include "Parcelo/main/engine/Sender.h"
 #include "Velmora/core/Quit.h"
 #include "Velmora/menubar/StatusItem.h"
 #include "Velmora/menubar/Window.h"
@@ -33,7 +34,7 @@ QMenu *App::buildMenu()
     menu->addSeparator();
 
     menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Отправить файлы…"), QStringLiteral("Send Files…")),
-        QStringLiteral("o"), QStringLiteral("paperplane"), true, [] { Sender::shared().pickAndSend(); }));
+        QStringLiteral("o"), QStringLiteral("paperplane"), true, [] { FilePicker::pickAndSend(); }));
 
     if (!Sender::shared().history().isEmpty()) {
         // The entry as it is now, even if the history changes before the item is chosen.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Parcelo/main/AirDropState.h"
-#include "Parcelo/main/Checks.h"
+#include "Parcelo/main/engine/AirDropState.h"
+#include "Parcelo/main/engine/Checks.h"
 #include "Velmora/look/PaletteBox.h"
 
 #include <QColor>

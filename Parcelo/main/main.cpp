@@ -1,8 +1,9 @@
 #include "Parcelo/main/App.h"
-#include "Parcelo/main/AppInfo.h"
 #include "Parcelo/main/RootView.h"
+#include "Parcelo/main/engine/AppInfo.h"
 #include "Velmora/access/AccessFirstRun.h"
 #include "platform/Bundle.h"
+#include "platform/PlatformWindows.h"
 #include "platform/RunningApps.h"
 #include "platform/UserDefaults.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     application.setApplicationName(QStringLiteral("Tossline"));
     application.setQuitOnLastWindowClosed(false);
     application.setWindowIcon(AppInfo::windowIcon());
+    // The AirDrop window and the simulated permission prompt.
+    PlatformWindows::install();
 
     Bundle bundle;
     bundle.identifier = QStringLiteral("app.orlin.parcelo");

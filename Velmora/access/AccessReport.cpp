@@ -4,7 +4,7 @@
 #include "Velmora/access/AccessNeeds.h"
 #include "Velmora/access/Agent.h"
 #include "Velmora/core/AccessLanguage.h"
-#include "Velmora/menubar/hub/HubWriter.h"
+#include "Velmora/core/hub/HubWriter.h"
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 

@@ -1,6 +1,6 @@
 #include "Velmora/core/Module.h"
 
-#include "Velmora/menubar/hub/JsonFields.h"
+#include "Velmora/core/hub/JsonFields.h"
 
 #include <QJsonArray>
 

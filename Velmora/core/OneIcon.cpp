@@ -2,7 +2,7 @@
 
 #include "Velmora/core/Module.h"
 #include "Velmora/core/VelmoraHub.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/Notifications.h"
 
 #include <QSet>

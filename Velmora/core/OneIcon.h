@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Velmora/core/VelmoraSettings.h"
-#include "Velmora/menubar/hub/MenuBarIconRecord.h"
-#include "Velmora/menubar/hub/MenuBarSettings.h"
+#include "Velmora/core/hub/MenuBarIconRecord.h"
+#include "Velmora/core/hub/MenuBarSettings.h"
 
 #include <QList>
 #include <QString>

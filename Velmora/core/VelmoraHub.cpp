@@ -1,8 +1,8 @@
 #include "Velmora/core/VelmoraHub.h"
 
 #include "Velmora/core/OneIcon.h"
-#include "Velmora/menubar/hub/HubWriter.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/core/hub/HubWriter.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/Notifications.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "Velmora/look/EnvironmentLook.h"
 
 #include "Velmora/core/FolderWatch.h"
-#include "Velmora/menubar/hub/HubWriter.h"
+#include "Velmora/core/hub/HubWriter.h"
 #include "platform/Home.h"
 #include "platform/SettingsFile.h"
 

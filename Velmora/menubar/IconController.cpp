@@ -1,8 +1,8 @@
 #include "Velmora/menubar/IconController.h"
 
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "Velmora/menubar/BarIconStyle.h"
 #include "Velmora/menubar/StatusItem.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
 #include "platform/Bundle.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/Notifications.h"

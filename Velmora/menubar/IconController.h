@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Velmora/core/hub/MenuBarIconRecord.h"
 #include "Velmora/menubar/HotKeys.h"
-#include "Velmora/menubar/hub/MenuBarIconRecord.h"
 
 #include <QDeadlineTimer>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "Velmora/menubar/StatusItem.h"
 
 #include "Velmora/core/VelmoraHub.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "Velmora/menubar/BarIconStyle.h"
 #include "Velmora/menubar/IconController.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "platform/BarColors.h"
 #include "platform/Bundle.h"

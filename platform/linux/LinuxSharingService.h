@@ -25,3 +25,6 @@ private:
     QPointer<QWidget> m_window;
     bool m_reported = false;
 };
+
+// A new stand-in, or nullptr outside a widget application (no window can open there).
+std::unique_ptr<SharingService> makeLinuxSharingService();

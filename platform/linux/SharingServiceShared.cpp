@@ -1,10 +1,14 @@
 #include "platform/SharingService.h"
 
-std::unique_ptr<SharingService> makeLinuxSharingService();
-
 namespace {
 
-SharingService::Factory &factory()
+SharingService::Factory &installed()
+{
+    static SharingService::Factory f;
+    return f;
+}
+
+SharingService::Factory &testing()
 {
     static SharingService::Factory f;
     return f;
@@ -14,10 +18,17 @@ SharingService::Factory &factory()
 
 std::unique_ptr<SharingService> SharingService::airDrop()
 {
-    return factory() ? factory()() : makeLinuxSharingService();
+    if (testing())
+        return testing()();
+    return installed() ? installed()() : nullptr;
+}
+
+void SharingService::setFactory(Factory f)
+{
+    installed() = std::move(f);
 }
 
 void SharingService::setFactoryForTesting(Factory f)
 {
-    factory() = std::move(f);
+    testing() = std::move(f);
 }

@@ -1,7 +1,5 @@
 #include "platform/linux/SimulatedPermissionBackend.h"
 
-#include "platform/linux/SimulatedPermissionPrompt.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +23,12 @@ constexpr qint64 maxFileSize = 64 * 1024;
 QString mediaWord(PermissionBackend::Media media)
 {
     return media == PermissionBackend::Media::audio ? QStringLiteral("microphone") : QStringLiteral("camera");
+}
+
+SimulatedPermissionBackend::Prompt &prompt()
+{
+    static SimulatedPermissionBackend::Prompt installed;
+    return installed;
 }
 
 bool onMainThread()
@@ -100,7 +104,11 @@ void SimulatedPermissionBackend::setState(const QString &kind, const QString &st
 void SimulatedPermissionBackend::ask(const QString &kind, std::function<void(bool allowed)> answered)
 {
     auto show = [this, kind, answered = std::move(answered)] {
-        showSimulatedPermissionPrompt(kind, [this, kind, answered](bool allowed) {
+        if (!prompt()) {
+            answered(false);
+            return;
+        }
+        prompt()(kind, [this, kind, answered](bool allowed) {
             // Closing a window without a real application records nothing.
             if (QCoreApplication::instance())
                 setState(kind, allowed ? granted : denied);
@@ -113,6 +121,11 @@ void SimulatedPermissionBackend::ask(const QString &kind, std::function<void(boo
         QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::QueuedConnection);
     else
         answered(false);
+}
+
+void SimulatedPermissionBackend::setPrompt(Prompt p)
+{
+    prompt() = std::move(p);
 }
 
 bool SimulatedPermissionBackend::accessibilityTrusted(bool prompt)

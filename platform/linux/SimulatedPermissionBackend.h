@@ -29,7 +29,13 @@ public:
     void setState(const QString &kind, const QString &state);
 
     // Shows the prompt on the main thread and keeps the answer; `answered` runs once with it.
+    // Without a prompt in place nobody can answer: `answered` gets false and nothing is kept.
     void ask(const QString &kind, std::function<void(bool allowed)> answered);
+
+    // The window that asks (main thread; `answer` runs there once). It needs widgets, which
+    // this library does not link, so the program puts it in place at start-up.
+    using Prompt = std::function<void(const QString &kind, std::function<void(bool allowed)> answer)>;
+    static void setPrompt(Prompt prompt);
 
 private:
     QString m_path;

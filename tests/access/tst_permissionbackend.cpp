@@ -1,3 +1,4 @@
+#include "platform/PlatformWindows.h"
 #include "platform/PreferredLanguages.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/SimulatedPermissionBackend.h"
@@ -53,6 +54,7 @@ class TestPermissionBackend : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
     void captureFollowsTheDevices_data();
     void captureFollowsTheDevices();
@@ -64,10 +66,17 @@ private slots:
     void simulatedPromptKeepsTheAnswer();
     void simulatedAutomationQuestionBlocksItsThreadOnly();
     void simulatedBrowse();
+    void simulatedQuestionWithoutPromptIsRefused();
 };
+
+void TestPermissionBackend::initTestCase()
+{
+    PlatformWindows::install();
+}
 
 void TestPermissionBackend::cleanup()
 {
+    PlatformWindows::install();
     PreferredLanguages::setForTesting(std::nullopt);
     for (QWidget *widget : QApplication::topLevelWidgets())
         widget->close();
@@ -267,6 +276,25 @@ void TestPermissionBackend::simulatedBrowse()
         QCOMPARE(seen, results);
         QCOMPARE(refused, error);
     }
+}
+
+void TestPermissionBackend::simulatedQuestionWithoutPromptIsRefused()
+{
+    // A program that put no prompt in place cannot ask: the answer is no, and it is not kept.
+    SimulatedPermissionBackend::setPrompt({});
+    TestHome home;
+    SimulatedPermissionBackend backend(home.file(QStringLiteral(".standin/permissions.json")));
+    QList<bool> answers;
+    backend.requestCapture(Media::audio, [&answers](bool granted) { answers << granted; });
+    QCOMPARE(answers, QList<bool> { false });
+    QCOMPARE(backend.captureStatus(Media::audio), Capture::notDetermined);
+    std::optional<int> code;
+    std::unique_ptr<QThread> asking(QThread::create(
+        [&backend, &code] { code = backend.automationPermission(QStringLiteral("com.apple.finder"), true); }));
+    asking->start();
+    QTRY_VERIFY(asking->isFinished());
+    QCOMPARE(code, std::optional<int>(-1743));
+    QVERIFY(!prompt());
 }
 
 QTEST_MAIN(TestPermissionBackend)

@@ -1,6 +1,6 @@
 #include "AirDropWorld.h"
-#include "Parcelo/main/AirDropState.h"
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/AirDropState.h"
+#include "Parcelo/main/engine/Lang.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
 

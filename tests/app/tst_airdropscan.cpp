@@ -1,6 +1,6 @@
 #include "AirDropWorld.h"
-#include "Parcelo/main/AirDropState.h"
-#include "Parcelo/main/Lang.h"
+#include "Parcelo/main/engine/AirDropState.h"
+#include "Parcelo/main/engine/Lang.h"
 #include "platform/ToolTable.h"
 #include "support/HostileFiles.h"
 #include "support/ServiceDoubles.h"

@@ -1,5 +1,5 @@
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/WindowModel.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/WindowModel.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 

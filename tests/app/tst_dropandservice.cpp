@@ -1,7 +1,7 @@
 #include "Parcelo/main/DropOverlay.h"
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Sender.h"
-#include "Parcelo/main/ServiceProvider.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
+#include "Parcelo/main/engine/ServiceProvider.h"
 #include "support/FakeSharingService.h"
 #include "support/TestHome.h"
 

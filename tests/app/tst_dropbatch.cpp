@@ -1,4 +1,4 @@
-#include "Parcelo/main/DropBatch.h"
+#include "Parcelo/main/engine/DropBatch.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

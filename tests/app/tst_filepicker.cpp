@@ -1,6 +1,6 @@
 #include "Parcelo/main/FilePicker.h"
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
 #include "support/FakeSharingService.h"
 #include "support/TestHome.h"
 
@@ -70,7 +70,7 @@ void TestFilePicker::init()
 {
     m_sharing = std::make_unique<FakeSharing>();
     Sender::shared().setHistory({});
-    Sender::shared().setPickerForTesting({}); // the real panel
+    FilePicker::setPickerForTesting({}); // the real panel
 }
 
 void TestFilePicker::cleanup()
@@ -173,7 +173,7 @@ void TestFilePicker::sendsWhatIsSelected()
             buttonText = panel->confirmButton()->text();
             QTest::mouseClick(panel->confirmButton(), Qt::LeftButton);
         },
-        [] { Sender::shared().pickAndSend(); });
+        [] { FilePicker::pickAndSend(); });
 
     QCOMPARE(buttonText, QStringLiteral("Send"));
     QCOMPARE(m_sharing->made.size(), 1);
@@ -193,7 +193,7 @@ void TestFilePicker::cancelSendsNothing()
             click(panel, QStringLiteral("a.txt"));
             QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
         },
-        [] { Sender::shared().pickAndSend(); });
+        [] { FilePicker::pickAndSend(); });
     QVERIFY(m_sharing->made.isEmpty());
     QVERIFY(Sender::shared().history().isEmpty());
 
@@ -204,7 +204,7 @@ void TestFilePicker::cancelSendsNothing()
             click(panel, QStringLiteral("a.txt"));
             QTest::keyClick(panel->list(), Qt::Key_Escape);
         },
-        [] { Sender::shared().pickAndSend(); });
+        [] { FilePicker::pickAndSend(); });
     QVERIFY(m_sharing->made.isEmpty());
 }
 
@@ -242,7 +242,7 @@ void TestFilePicker::doubleClickOpensAFolder()
             // A double click on a file sends it.
             doubleClick(panel, QStringLiteral("deck.key"));
         },
-        [] { Sender::shared().pickAndSend(); });
+        [] { FilePicker::pickAndSend(); });
     QFile::remove(inner);
     QCOMPARE(m_sharing->made.size(), 1);
     QCOMPARE(m_sharing->made.first()->performed, QList<QUrl> { QUrl::fromLocalFile(inner) });
@@ -301,7 +301,7 @@ void TestFilePicker::russianConfirmTitle()
             QVERIFY(panel->grab().save(dir + QStringLiteral("/picker-ru.png")));
             panel->reject();
         },
-        [] { Sender::shared().pickAndSend(); });
+        [] { FilePicker::pickAndSend(); });
     QCOMPARE(buttonText, QStringLiteral("Отправить"));
     QCOMPARE(cancelText, QStringLiteral("Отменить"));
 }

@@ -1,6 +1,6 @@
 #include "Parcelo/main/HistoryList.h"
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
 #include "Velmora/core/Strings.h"
 #include "support/FakeSharingService.h"
 #include "support/TestHome.h"

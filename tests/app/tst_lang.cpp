@@ -1,5 +1,5 @@
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Visibility.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Visibility.h"
 
 #include <QTest>
 

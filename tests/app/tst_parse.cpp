@@ -1,4 +1,4 @@
-#include "Parcelo/main/Parse.h"
+#include "Parcelo/main/engine/Parse.h"
 
 #include <QTest>
 

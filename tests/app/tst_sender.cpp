@@ -1,5 +1,5 @@
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeSharingService.h"
 #include "support/TestHome.h"

@@ -1,4 +1,4 @@
-#include "Parcelo/main/Shell.h"
+#include "Parcelo/main/engine/Shell.h"
 
 #include <QElapsedTimer>
 #include <QFile>

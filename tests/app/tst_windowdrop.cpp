@@ -1,7 +1,8 @@
-#include "Parcelo/main/DropBatch.h"
 #include "Parcelo/main/DropZone.h"
-#include "Parcelo/main/Lang.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/FilePicker.h"
+#include "Parcelo/main/engine/DropBatch.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
 #include "support/FakeSharingService.h"
 #include "support/TestHome.h"
 
@@ -151,11 +152,11 @@ void TestWindowDrop::messageShowsUntilCleared()
 void TestWindowDrop::chooseFilesSends()
 {
     const QUrl picked = QUrl::fromLocalFile(touch(QStringLiteral("picked.txt")));
-    Sender::shared().setPickerForTesting([picked] { return std::optional<QList<QUrl>>(QList<QUrl> { picked }); });
+    FilePicker::setPickerForTesting([picked] { return std::optional<QList<QUrl>>(QList<QUrl> { picked }); });
     QTest::mouseClick(m_zone->chooseButton(), Qt::LeftButton);
     QCOMPARE(m_sharing->made.size(), 1);
     QCOMPARE(m_sharing->made.first()->performed, QList<QUrl> { picked });
-    Sender::shared().setPickerForTesting({});
+    FilePicker::setPickerForTesting({});
 }
 
 QTEST_MAIN(TestWindowDrop)

@@ -1,8 +1,8 @@
 #include "OrlinGlass/GlassLook.h"
-#include "Parcelo/main/AirDropState.h"
-#include "Parcelo/main/Lang.h"
 #include "Parcelo/main/RootView.h"
-#include "Parcelo/main/Sender.h"
+#include "Parcelo/main/engine/AirDropState.h"
+#include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
 

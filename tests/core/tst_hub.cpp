@@ -1,5 +1,5 @@
 #include "Velmora/core/VelmoraHub.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
 #include "support/TestHome.h"
 

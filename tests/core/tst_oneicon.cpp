@@ -1,6 +1,6 @@
 #include "Velmora/core/OneIcon.h"
 #include "Velmora/core/VelmoraHub.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
 #include "support/TestHome.h"
 

@@ -1,5 +1,5 @@
 // The stored send history: any bytes as the encoded list.
-#include "Parcelo/main/HistoryEntry.h"
+#include "Parcelo/main/engine/HistoryEntry.h"
 
 #include <algorithm>
 #include <cstdint>

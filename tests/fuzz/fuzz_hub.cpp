@@ -1,9 +1,9 @@
 // The hub's files read back by every suite app (an icon record, the menu-bar settings, the hidden
 // list, the suite settings), the rules applied to what they hold, and the parsers of tool output
 // and of the Focus file: any bytes as each of them.
-#include "Parcelo/main/Parse.h"
-#include "Velmora/menubar/hub/HubWriter.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Parcelo/main/engine/Parse.h"
+#include "Velmora/core/hub/HubWriter.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 
 #include <QDir>
 #include <QFile>

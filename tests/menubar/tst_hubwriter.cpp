@@ -1,4 +1,4 @@
-#include "Velmora/menubar/hub/HubWriter.h"
+#include "Velmora/core/hub/HubWriter.h"
 
 #include <QCborArray>
 #include <QDir>

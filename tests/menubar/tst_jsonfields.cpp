@@ -1,4 +1,4 @@
-#include "Velmora/menubar/hub/JsonFields.h"
+#include "Velmora/core/hub/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApps.h"
 #include "platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "Velmora/menubar/hub/MenuBarHub.h"
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Velmora/menubar/IconController.h"
 
+#include "Velmora/core/hub/MenuBarHub.h"
 #include "Velmora/menubar/StatusItem.h"
-#include "Velmora/menubar/hub/MenuBarHub.h"
 #include "platform/RunningApps.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGlobalHotKeys.h"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fails when a source file under <folder> includes a project header from outside the given
+# folders, so a library cannot come to depend on one above it.
+# usage: includes-only.sh <source root> <folder> <allowed folder>...
+set -u
+root=$1 folder=$2
+shift 2
+status=0
+while IFS= read -r line; do
+    path=${line#*#include \"}
+    path=${path%%\"*}
+    allowed=0
+    for prefix in "$@"; do
+        case $path in "$prefix"/*) allowed=1 ;; esac
+    done
+    if [ $allowed = 0 ]; then
+        echo "$line"
+        status=1
+    fi
+done < <(cd "$root" && grep -rHn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.cpp' --include='*.h')
+exit $status
