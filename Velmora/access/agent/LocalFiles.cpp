@@ -151,6 +151,26 @@ Descriptor openParent(const QString &path, bool create, const VLPathFilter &guar
     return folder;
 }
 
+// The names in an open folder, "." and ".." left out; the folder's own descriptor stays open.
+QList<QByteArray> childNames(int folder, const QString &shown)
+{
+    const int own = ::dup(folder);
+    DIR *stream = own < 0 ? nullptr : ::fdopendir(own);
+    if (!stream) {
+        if (own >= 0)
+            ::close(own);
+        fail(shown);
+    }
+    QList<QByteArray> names;
+    while (dirent *child = ::readdir(stream)) {
+        const QByteArray name(child->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(stream);
+    return names;
+}
+
 // The whole of one item, copied below `to` (a folder descriptor) under `name`: folders with their
 // contents, links as links, files with their rights.
 void copyItem(int fromFolder, const QByteArray &fromName, int toFolder, const QByteArray &toName, const QString &shown)
@@ -180,17 +200,7 @@ void copyItem(int fromFolder, const QByteArray &fromName, int toFolder, const QB
         Descriptor target(::openat(toFolder, toName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (target.get() < 0)
             fail(shown);
-        DIR *stream = ::fdopendir(::dup(source.get()));
-        if (!stream)
-            fail(shown);
-        QList<QByteArray> names;
-        while (dirent *child = ::readdir(stream)) {
-            const QByteArray childName(child->d_name);
-            if (childName != "." && childName != "..")
-                names << childName;
-        }
-        ::closedir(stream);
-        for (const QByteArray &childName : names)
+        for (const QByteArray &childName : childNames(source.get(), shown))
             copyItem(source.get(), childName, target.get(), childName, join(shown, QFile::decodeName(childName)));
         ::fchmod(target.get(), rights);
         return;
@@ -231,17 +241,7 @@ void removeItem(int folder, const QByteArray &name, const QString &shown)
         Descriptor inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (inner.get() < 0)
             fail(shown);
-        DIR *stream = ::fdopendir(::dup(inner.get()));
-        if (!stream)
-            fail(shown);
-        QList<QByteArray> names;
-        while (dirent *child = ::readdir(stream)) {
-            const QByteArray childName(child->d_name);
-            if (childName != "." && childName != "..")
-                names << childName;
-        }
-        ::closedir(stream);
-        for (const QByteArray &childName : names)
+        for (const QByteArray &childName : childNames(inner.get(), shown))
             removeItem(inner.get(), childName, join(shown, QFile::decodeName(childName)));
         if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
             fail(shown);
