@@ -157,8 +157,10 @@ QList<QByteArray> childNames(int folder, const QString &shown)
     const int own = ::dup(folder);
     DIR *stream = own < 0 ? nullptr : ::fdopendir(own);
     if (!stream) {
+        const int error = errno;
         if (own >= 0)
             ::close(own);
+        errno = error;
         fail(shown);
     }
     QList<QByteArray> names;
