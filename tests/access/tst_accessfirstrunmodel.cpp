@@ -245,7 +245,7 @@ void TestAccessFirstRunModel::accessibilityWaitsForThePoll()
     QVERIFY(!model->rows().first().asking);
     QCOMPARE(done, 1);
     QVERIFY(!model->polling());
-    QTRY_COMPARE(stored()->state(VLAccessKind::accessibility), VLAccessState::granted);
+    QTRY_VERIFY(stored() && stored()->state(VLAccessKind::accessibility) == VLAccessState::granted);
     QCOMPARE(stored()->path, QStringLiteral("/Applications/X.app"));
 }
 

@@ -276,8 +276,12 @@ void TestAccessFirstRunWindow::closingStopsThePollAndRefreshesTheReport()
     in<QPushButton>(window, QStringLiteral("later"))->click();
     QVERIFY(!m->polling());
     QTRY_VERIFY(!window);
-    QTRY_COMPARE(
-        VLAccess::load(QStringLiteral("app.orlin.parcelo"))->state(VLAccessKind::automation), VLAccessState::denied);
+    // The report is written in the background: it may not be there at the first look.
+    const auto stored = [] {
+        const auto report = VLAccess::load(QStringLiteral("app.orlin.parcelo"));
+        return report ? report->state(VLAccessKind::automation) : VLAccessState::unknown;
+    };
+    QTRY_COMPARE(stored(), VLAccessState::denied);
     // A request still under way is not stopped: its answer reaches the model.
     QCOMPARE(m_pending.size(), 1);
     m_pending.takeFirst()(VLAccessState::granted);
