@@ -1,6 +1,9 @@
 #include "Velmora/ui/SymbolIcons.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -347,6 +350,22 @@ bool &themeEnabled()
     return enabled;
 }
 
+// A theme icon by name, looked up once: a lookup probes every size and context folder of every
+// icon folder on disk, thousands of file checks, and icons are drawn again and again.
+std::optional<QIcon> cachedThemeIcon(const QString &name)
+{
+    static QMutex lock;
+    static QHash<QString, std::optional<QIcon>> known;
+    QMutexLocker locker(&lock);
+    const auto it = known.constFind(name);
+    if (it != known.constEnd())
+        return *it;
+    const std::optional<QIcon> icon
+        = QIcon::hasThemeIcon(name) ? std::optional<QIcon>(QIcon::fromTheme(name)) : std::nullopt;
+    known.insert(name, icon);
+    return icon;
+}
+
 // The desktop theme's fitting icon, when it has one.
 std::optional<std::pair<QIcon, bool>> themeIcon(const Symbol &symbol)
 {
@@ -356,8 +375,8 @@ std::optional<std::pair<QIcon, bool>> themeIcon(const Symbol &symbol)
         if (!name)
             break;
         const QString themeName = QLatin1String(name);
-        if (QIcon::hasThemeIcon(themeName))
-            return std::make_pair(QIcon::fromTheme(themeName), themeName.endsWith(QLatin1String("-symbolic")));
+        if (const auto icon = cachedThemeIcon(themeName))
+            return std::make_pair(*icon, themeName.endsWith(QLatin1String("-symbolic")));
     }
     return std::nullopt;
 }
