@@ -5,7 +5,7 @@
 #   icon  seconds from the start until the program's icon is embedded in the tray
 #   rss   resident memory (MB) 3 s after the start
 #   cpu   processor time (s, user + system) used in the first 10 s
-#   csw   context switches (all threads) in the 30 idle seconds after that
+#   csw   context switches (all threads, followed once a second) in the 30 idle seconds after that
 # Runs alternate between the two programs; medians and ratios (app / peer) are printed.
 # Usage: bench/startup.sh [-n runs] [-b build folder] ["peer command line"]
 #   e.g. bench/startup.sh -n 4 "copyq"
@@ -30,8 +30,13 @@ hz=$(getconf CLK_TCK)
 # Every descendant window of the tray host: an embedded icon adds at least one.
 tray_windows() { xwininfo -tree -id "$1" 2>/dev/null | grep -c '^ *0x' || true; }
 
-# Sum of one /proc status field over all threads of a process.
-thread_sum() { cat /proc/"$1"/task/*/status 2>/dev/null | awk -v f="$2:" '$1 == f { s += $2 } END { print s + 0 }'; }
+# Context switches (voluntary and not) of each thread of a process: "tid count" lines.
+thread_switches() {
+    for status in /proc/"$1"/task/*/status; do
+        awk -v tid="$(basename "$(dirname "$status")")" \
+            '$1 ~ /ctxt_switches:$/ { s += $2 } END { if (NR) print tid, s + 0 }' "$status" 2>/dev/null
+    done
+}
 
 # measure <label> <command…>: prints "icon rss cpu csw" for one run.
 measure() {
@@ -74,11 +79,21 @@ measure() {
         sleep_until 10
         local cpu
         cpu=$(awk -v hz="$hz" '{ print ($14 + $15) / hz }' /proc/$pid/stat)
-        local c0 c1
-        c0=$(( $(thread_sum $pid voluntary_ctxt_switches) + $(thread_sum $pid nonvoluntary_ctxt_switches) ))
-        sleep_until 40
-        c1=$(( $(thread_sum $pid voluntary_ctxt_switches) + $(thread_sum $pid nonvoluntary_ctxt_switches) ))
-        echo "$icon $rss $cpu $((c1 - c0))"
+        # Threads come and go (pools let idle threads end): each thread's count is followed once
+        # a second, from its value at 10 s, or from 0 for a thread started later.
+        local -A first=() last=()
+        while read -r tid count; do first[$tid]=$count; last[$tid]=$count; done < <(thread_switches $pid)
+        local t
+        for t in $(seq 11 40); do
+            sleep_until "$t"
+            while read -r tid count; do
+                [ -n "${first[$tid]+x}" ] || first[$tid]=0
+                last[$tid]=$count
+            done < <(thread_switches $pid)
+        done
+        local switches=0
+        for tid in "${!last[@]}"; do switches=$((switches + last[$tid] - first[$tid])); done
+        echo "$icon $rss $cpu $switches"
     )
 }
 
