@@ -28,7 +28,7 @@ const QStringList &patternTexts()
         // The opening line of a PEM private key of any key type.
         QStringLiteral("-----BEGIN [A-Z ]*PRIVATE KEY"),
         // A key of the suite's own format.
-        QStringLiteral("orlin-v1\\.[A-Za-z0-9_-]{20,}"),
+        QStringLiteral("\\Q") + QString::fromUtf16(suiteKeyPrefix) + QStringLiteral("\\E[A-Za-z0-9_-]{20,}"),
         // A Slack bot or user token.
         QStringLiteral("xox[bp]-[A-Za-z0-9-]{20,}"),
         // A Telegram bot token: the bot's number, a colon and exactly 35 key characters.
