@@ -147,15 +147,19 @@ QString ensureKey()
         written = ::close(fd) == 0 && written;
     const QByteArray target = QFile::encodeName(path);
     std::optional<QString> result;
+    bool renamed = false;
     if (written) {
-        if (::link(temporary.constData(), target.constData()) == 0)
+        if (::link(temporary.constData(), target.constData()) == 0) {
             result = QString::fromLatin1(hex);
-        else if (errno == EEXIST && !(result = key()) && ::rename(temporary.constData(), target.constData()) == 0)
-            // The file there gave no key and now holds ours, unless a starter racing with us
-            // replaced it too: whichever came last is the key both read back.
-            result = key();
+        } else if (errno == EEXIST && !(result = key())) {
+            // The file there gave no key. Ours replaces it, unless a starter racing with us
+            // replaces it too: whichever comes last is the key that both read back.
+            renamed = ::rename(temporary.constData(), target.constData()) == 0;
+            if (renamed)
+                result = key();
+        }
     }
-    if (fd >= 0)
+    if (fd >= 0 && !renamed)
         ::unlink(temporary.constData());
     if (!result)
         throw VLFilesError::io(QStringLiteral("не записался ключ агента ") + path);

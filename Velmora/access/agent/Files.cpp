@@ -245,7 +245,7 @@ public:
         : m_mutex(mutexFor(key))
         , m_locker(m_mutex.get())
     {
-        const QString folder = VLFiles::cacheDir() + QStringLiteral(".locks");
+        const QString folder = QDir::cleanPath(VLFiles::cacheDir()) + QStringLiteral(".locks");
         PrivateFolder::make(folder);
         const QString file = folder + QLatin1Char('/') + key + QStringLiteral(".lock");
         m_fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
