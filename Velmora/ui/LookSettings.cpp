@@ -164,7 +164,11 @@ QWidget *VLLookSettings::row(QWidget *label, QWidget *control, bool compact)
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(4);
         stack->addWidget(label);
-        stack->addWidget(control, 0, Qt::AlignLeft);
+        // A slider's natural width is all there is; other controls keep their own.
+        if (control->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+            stack->addWidget(control);
+        else
+            stack->addWidget(control, 0, Qt::AlignLeft);
     } else {
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);

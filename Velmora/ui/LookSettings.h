@@ -97,7 +97,11 @@ public:
     // The names of the chips on show, in order.
     QStringList chipNames() const;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void paintPlus();
     void refresh();
     void rebuildChips();
     void save();

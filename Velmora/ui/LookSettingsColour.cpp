@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -120,8 +121,13 @@ public:
         const int rows = (int(m_items.size()) + cols - 1) / cols;
         return rows == 0 ? 0 : rows * rowHeight() + (rows - 1) * gridGap;
     }
-    QSize sizeHint() const override { return { 8 * swatchMin, heightForWidth(8 * swatchMin) }; }
-    QSize minimumSizeHint() const override { return { swatchMin, heightForWidth(swatchMin) }; }
+    QSize sizeHint() const override
+    {
+        const int width = 5 * swatchMin + 4 * gridGap;
+        return { width, heightForWidth(width) };
+    }
+    // The height follows the width given (height for width); the least is one row.
+    QSize minimumSizeHint() const override { return { swatchMin, rowHeight() }; }
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -261,6 +267,12 @@ void VLLookSlider::paintEvent(QPaintEvent *event)
         for (int i = 0; i < colors.size(); ++i)
             g.setColorAt(i / 6.0, colors.at(i));
         painter.fillPath(VLKit::continuousRect(band, 2), g);
+        // The wheel stands in for the groove: only the knob is drawn over it.
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_SliderHandle;
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        return;
     }
     QSlider::paintEvent(event);
 }
@@ -419,6 +431,15 @@ QWidget *VLLookColorTab::ownRow(const QString &key, OwnRow row)
     connect(row.remove, &QPushButton::clicked, this, [this, set] { m_screen.byUser([set] { set(std::nullopt); }); });
     m_own << row;
     return VLLookSettings::row(rowLabel(VL::t(QStringLiteral("look.own.") + key)), control, m_screen.isCompact());
+}
+
+bool VLLookColorTab::event(QEvent *event)
+{
+    // The fallback colours and the contrast line depend on the scheme the tab is shown in, which
+    // is known only once it sits in its window.
+    if (event->type() == QEvent::Show || event->type() == VLEnvironment::changeEvent())
+        refresh();
+    return QWidget::event(event);
 }
 
 void VLLookColorTab::refresh()

@@ -121,6 +121,9 @@ public:
 
     QList<VLSwatch *> swatches() const { return m_swatches; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     struct OwnRow {
         VLColorWell *well = nullptr;

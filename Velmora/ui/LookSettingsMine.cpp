@@ -28,8 +28,9 @@ public:
         setWidgetResizable(true);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
         setWidget(content);
+        // The scroll area would fill the row with the window colour; the look shows through.
+        content->setAutoFillBackground(false);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return { 0, widget()->sizeHint().height() }; }
@@ -101,12 +102,23 @@ VLLookMineRow::VLLookMineRow(VLLookSettings &screen)
     column->addWidget(m_hint);
 
     connect(&Look::shared(), &Look::changed, this, &VLLookMineRow::refresh);
-    // The symbol takes the colour of the button's text in the scheme it is drawn in.
-    vlFollowLook(m_add, [this] {
-        const QColor ink = Look::textColor().resolve(VLEnvironment::isDark(m_add));
-        m_add->setIcon(VLSymbolIcons::icon(QStringLiteral("plus"), ink));
-    });
+    vlFollowLook(m_add, [this] { paintPlus(); });
     refresh();
+}
+
+bool VLLookMineRow::event(QEvent *event)
+{
+    // The scheme the row is drawn in is known for certain only once it is shown in its window.
+    if (event->type() == QEvent::Show || event->type() == VLEnvironment::changeEvent())
+        paintPlus();
+    return QWidget::event(event);
+}
+
+void VLLookMineRow::paintPlus()
+{
+    // The symbol takes the colour of the button's text in the scheme it is drawn in.
+    const QColor ink = Look::textColor().resolve(VLEnvironment::isDark(m_add));
+    m_add->setIcon(VLSymbolIcons::icon(QStringLiteral("plus"), ink));
 }
 
 QString VLLookMineRow::myName() const
@@ -138,7 +150,11 @@ void VLLookMineRow::rebuildChips()
     // The chips stand before the add button.
     while (m_chips->count() > 2) {
         QLayoutItem *item = m_chips->takeAt(0);
-        delete item->widget();
+        // A chip may be the one whose click brought us here: it goes once the click is over.
+        if (QWidget *chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < names.size(); ++i) {

@@ -295,8 +295,11 @@ void VLLookThemesTab::refresh()
     const QList<VLSkinSet> sets = Look::shared().sets();
     if (sets != m_sets) {
         m_sets = sets;
-        for (VLSetChip *chip : std::as_const(m_chips))
-            delete chip;
+        // A chip or tile may be the one whose click brought us here: it goes once the click is over.
+        for (VLSetChip *chip : std::as_const(m_chips)) {
+            chip->hide();
+            chip->deleteLater();
+        }
         m_chips.clear();
         for (int i = 0; i < sets.size(); ++i) {
             auto *chip = new VLSetChip(sets.at(i).id, sets.at(i).name);
@@ -321,8 +324,11 @@ void VLLookThemesTab::refresh()
 void VLLookThemesTab::rebuildTiles(const VLSkinSet &set)
 {
     m_shownSet = set.id;
-    for (VLPresetTile *tile : std::as_const(m_tiles))
-        delete tile;
+    for (VLPresetTile *tile : std::as_const(m_tiles)) {
+        m_grid->removeWidget(tile);
+        tile->hide();
+        tile->deleteLater();
+    }
     m_tiles.clear();
     for (int i = 0; i < set.presets.size(); ++i) {
         const VLPreset preset = set.presets.at(i);

@@ -360,9 +360,12 @@ void TestLookSettings::tileClickAppliesAndMarks()
     auto *tab = screen.findChild<VLLookThemesTab *>();
     QVERIFY(!tab->tiles().isEmpty());
     VLPresetTile *tile = tab->tiles().last();
+    const VLPreset preset = tile->preset();
     QTest::mouseClick(tile, Qt::LeftButton);
-    QVERIFY(Look::shared().isOn(tile->preset()));
-    QVERIFY(tile->tileLook().selected);
+    QVERIFY(Look::shared().isOn(preset));
+    // The grid now shows the first set holding the preset, its tile marked.
+    QVERIFY(std::any_of(tab->tiles().cbegin(), tab->tiles().cend(),
+        [&preset](VLPresetTile *t) { return t->preset() == preset && t->tileLook().selected; }));
     QVERIFY(file().has_value());
     QCOMPARE(*VLEnvironmentLook::read(), Look::shared().snapshotChoice());
 }
