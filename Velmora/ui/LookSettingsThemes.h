@@ -42,6 +42,7 @@ public:
     VLPreset preset() const { return m_preset; }
     VLPresetTileLook tileLook() const;
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
+    QSize thumbnailSize() const { return m_thumbnail.size(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,6 +1,7 @@
 #include "Velmora/core/Strings.h"
 #include "Velmora/look/EnvironmentLook.h"
 #include "Velmora/look/Look.h"
+#include "Velmora/look/LookImages.h"
 #include "Velmora/look/LookMine.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
@@ -12,10 +13,12 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 // The look settings screen: its frame, saved looks, the write-back of the person's changes, the
@@ -38,11 +41,13 @@ private slots:
     void userChangesAreWritten_data();
     void userChangesAreWritten();
     void programmaticAndFileChangesAreNotWritten();
+    void sliderDragIsWrittenOnEveryMove();
 
     void tileHeight_data();
     void tileHeight();
     void tileGlassFloor_data();
     void tileGlassFloor();
+    void tileThumbnail();
     void tileDarkness_data();
     void tileDarkness();
     void tileClickAppliesAndMarks();
@@ -287,6 +292,26 @@ void TestLookSettings::programmaticAndFileChangesAreNotWritten()
     QCOMPARE(screen.findChild<VLSwatch *>(QStringLiteral("lookSwatch.pine"))->isSelected(), true);
 }
 
+void TestLookSettings::sliderDragIsWrittenOnEveryMove()
+{
+    VLLookSettings screen(false, false, QStringLiteral("color"));
+    screen.resize(460, 900);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *glass = screen.findChild<QSlider *>(QStringLiteral("lookGlass"));
+    const QPoint handle(4, glass->height() / 2);
+    QTest::mousePress(glass, Qt::LeftButton, {}, handle);
+    double last = -1;
+    for (int x = 40; x <= 160; x += 40) {
+        QTest::mouseMove(glass, QPoint(x, glass->height() / 2));
+        QVERIFY(Look::shared().glass() > last);
+        last = Look::shared().glass();
+        // Each move of the drag is already in the shared file, not only the last one.
+        QCOMPARE(VLEnvironmentLook::read()->glass, last);
+    }
+    QTest::mouseRelease(glass, Qt::LeftButton, {}, QPoint(160, glass->height() / 2));
+}
+
 void TestLookSettings::tileHeight_data()
 {
     QTest::addColumn<std::optional<double>>("density");
@@ -328,6 +353,23 @@ void TestLookSettings::tileGlassFloor()
     const auto [a, b] = Look::rgbPair(p.style, p.hue);
     QCOMPARE(shown, VLPalette::make(a, b, false, glass, 0, 0, false, std::nullopt, std::nullopt, true));
     QVERIFY(!tile.hasThumbnail());
+}
+
+void TestLookSettings::tileThumbnail()
+{
+    const std::optional<QString> folder = VLLookImages::userFolder();
+    QVERIFY(folder);
+    QVERIFY(QDir().mkpath(*folder));
+    QImage picture(800, 400, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(*folder + QStringLiteral("/sea.png")));
+    VLPreset p = tuned(std::nullopt);
+    p.image = QStringLiteral("sea");
+    VLPresetTile tile(p);
+    QSignalSpy settled(&tile, &VLPresetTile::thumbnailSettled);
+    QVERIFY(settled.wait(5000));
+    QVERIFY(tile.hasThumbnail());
+    QCOMPARE(tile.thumbnailSize(), QSize(240, 120));
 }
 
 void TestLookSettings::tileDarkness_data()
