@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -129,7 +130,12 @@ VLLookPreview::VLLookPreview(QWidget *parent)
     setObjectName(QStringLiteral("vlLookPreview"));
     m_background->setObjectName(QStringLiteral("lookPreviewBackground"));
 
-    m_outer = new QVBoxLayout(this);
+    // The sample keeps its natural height: when large text or roomy spacing make it taller than
+    // the preview, the bottom is cut off by the rounded edge rather than squeezed.
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("lookPreviewContent"));
+    m_content->installEventFilter(this);
+    m_outer = new QVBoxLayout(m_content);
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
@@ -152,6 +158,9 @@ VLLookPreview::VLLookPreview(QWidget *parent)
     auto *body = new VLLabel(VL::t(QStringLiteral("look.pv.body")));
     body->setObjectName(QStringLiteral("lookPreviewBody"));
     body->setLookFont(13, QFont::DemiBold);
+    // Large text wraps inside the sample rather than widen what holds it.
+    body->setWordWrap(true);
+    body->setWidthLimit(QWIDGETSIZE_MAX);
     bodyRow->addWidget(body);
     bodyRow->addStretch(1);
     // The chip's text is the same in every language.
@@ -163,6 +172,8 @@ VLLookPreview::VLLookPreview(QWidget *parent)
     dim->setObjectName(QStringLiteral("lookPreviewDim"));
     dim->setLookFont(11);
     dim->setInk(Look::dimColor());
+    dim->setWordWrap(true);
+    dim->setWidthLimit(QWIDGETSIZE_MAX);
     m_cardColumn->addWidget(dim);
     m_buttons = new QHBoxLayout;
     m_buttons->setContentsMargins(0, 2, 0, 0);
@@ -189,6 +200,25 @@ VLLookPreview::VLLookPreview(QWidget *parent)
     m_background->lower();
     m_border->raise();
     vlFollowLook(this, [this] { restyle(); });
+}
+
+QSize VLLookPreview::sizeHint() const
+{
+    return m_content->sizeHint();
+}
+
+QSize VLLookPreview::minimumSizeHint() const
+{
+    return { m_content->minimumSizeHint().width(), 0 };
+}
+
+bool VLLookPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeContent();
+    }
+    return false;
 }
 
 int VLLookPreview::outerSpacing() const
@@ -262,9 +292,17 @@ void VLLookPreview::resizeEvent(QResizeEvent *event)
         QWidget::resizeEvent(event);
     m_background->setGeometry(rect());
     m_border->setGeometry(rect());
+    placeContent();
     // The background is cut to the rounded window; the content sits inside the padding.
     const QPainterPath shape = VLKit::continuousRect(QRectF(rect()), cornerRadius());
     m_background->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void VLLookPreview::placeContent()
+{
+    const int natural
+        = m_content->hasHeightForWidth() ? m_content->heightForWidth(width()) : m_content->minimumSizeHint().height();
+    m_content->setGeometry(0, 0, width(), std::max(height(), natural));
 }
 
 VLLookModifier::ControlSize VLLookModifier::controlSize(double density)

@@ -44,15 +44,21 @@ public:
     bool isDark() const;
     bool isOn() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
     void followScheme();
+    void placeContent();
 
     VLBackground *m_background;
+    QWidget *m_content;
     QWidget *m_border;
     QVBoxLayout *m_outer;
     QVBoxLayout *m_cardColumn;

@@ -48,6 +48,7 @@ void TestLookSettingsShots::screen_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("large");
     for (const bool compact : { true, false }) {
         for (const bool dark : { false, true }) {
             for (const char *language : { "en", "ru" }) {
@@ -57,11 +58,16 @@ void TestLookSettingsShots::screen_data()
                                                  dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                                  QLatin1String(language), QLatin1String(tab));
                     QTest::newRow(qPrintable(name))
-                        << compact << dark << QString::fromLatin1(language) << QString::fromLatin1(tab);
+                        << compact << dark << QString::fromLatin1(language) << QString::fromLatin1(tab) << false;
                 }
             }
         }
     }
+    // The largest text and the roomiest spacing the look allows, in the narrowest layout.
+    QTest::newRow("wide-light-ru-color-large")
+        << false << false << QStringLiteral("ru") << QStringLiteral("color") << true;
+    QTest::newRow("compact-dark-ru-themes-large")
+        << true << true << QStringLiteral("ru") << QStringLiteral("themes") << true;
 }
 
 void TestLookSettingsShots::screen()
@@ -70,7 +76,13 @@ void TestLookSettingsShots::screen()
     QFETCH(bool, dark);
     QFETCH(QString, language);
     QFETCH(QString, tab);
+    QFETCH(bool, large);
     VL::setLanguage(language);
+    if (large) {
+        Look::shared().setTextScale(1.4);
+        Look::shared().setDensity(1.3);
+        Look::shared().setRadiusScale(1.8);
+    }
     if (tab == QLatin1String("color")) {
         Look::shared().setStyle(QStringLiteral("custom"));
         Look::shared().setOwnInk(QStringLiteral("#F0F0F0"));

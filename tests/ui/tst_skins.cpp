@@ -117,8 +117,9 @@ void TestSkins::previewFollowsDensityAndRadius()
     Look::shared().setDensity(density);
     Look::shared().setRadiusScale(radius);
     QCOMPARE(preview.outerSpacing(), spacing);
-    QCOMPARE(preview.layout()->spacing(), preview.outerSpacing());
-    QCOMPARE(preview.layout()->contentsMargins().left(), padding);
+    const QLayout *outer = preview.findChild<QWidget *>(QStringLiteral("lookPreviewContent"))->layout();
+    QCOMPARE(outer->spacing(), preview.outerSpacing());
+    QCOMPARE(outer->contentsMargins().left(), padding);
     QCOMPARE(preview.cardSpacing(), card);
     QCOMPARE(preview.buttonSpacing(), buttons);
     QCOMPARE(preview.cornerRadius(), corner);
