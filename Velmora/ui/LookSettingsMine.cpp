@@ -117,8 +117,18 @@ bool VLLookMineRow::event(QEvent *event)
 void VLLookMineRow::paintPlus()
 {
     // The symbol takes the colour of the button's text in the scheme it is drawn in.
-    const QColor ink = Look::textColor().resolve(VLEnvironment::isDark(m_add));
+    const bool dark = VLEnvironment::isDark(m_add);
+    const QColor ink = Look::textColor().resolve(dark);
     m_add->setIcon(VLSymbolIcons::icon(QStringLiteral("plus"), ink));
+    // The name field, too, is drawn in the row's scheme and the look's colours.
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Base, Look::raisedColor().resolve(dark));
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::PlaceholderText, Look::dimColor().resolve(dark));
+    palette.setColor(QPalette::Window, Look::surfaceColor().resolve(dark));
+    palette.setColor(QPalette::Highlight, Look::fillColor().resolve(dark));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    m_field->setPalette(palette);
 }
 
 QString VLLookMineRow::myName() const

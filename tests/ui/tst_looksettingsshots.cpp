@@ -6,6 +6,8 @@
 #include "Velmora/ui/SymbolIcons.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
 #include <QVBoxLayout>
@@ -49,6 +51,7 @@ void TestLookSettingsShots::screen_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("tab");
     QTest::addColumn<bool>("large");
+    QTest::addColumn<bool>("naming");
     for (const bool compact : { true, false }) {
         for (const bool dark : { false, true }) {
             for (const char *language : { "en", "ru" }) {
@@ -57,17 +60,22 @@ void TestLookSettingsShots::screen_data()
                                              .arg(compact ? QStringLiteral("compact") : QStringLiteral("wide"),
                                                  dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                                  QLatin1String(language), QLatin1String(tab));
-                    QTest::newRow(qPrintable(name))
-                        << compact << dark << QString::fromLatin1(language) << QString::fromLatin1(tab) << false;
+                    QTest::newRow(qPrintable(name)) << compact << dark << QString::fromLatin1(language)
+                                                    << QString::fromLatin1(tab) << false << false;
                 }
             }
         }
     }
+    // The naming row open, with a name typed.
+    QTest::newRow("compact-light-ru-naming")
+        << true << false << QStringLiteral("ru") << QStringLiteral("themes") << false << true;
+    QTest::newRow("wide-dark-en-naming") << false << true << QStringLiteral("en") << QStringLiteral("themes") << false
+                                         << true;
     // The largest text and the roomiest spacing the look allows, in the narrowest layout.
     QTest::newRow("wide-light-ru-color-large")
-        << false << false << QStringLiteral("ru") << QStringLiteral("color") << true;
+        << false << false << QStringLiteral("ru") << QStringLiteral("color") << true << false;
     QTest::newRow("compact-dark-ru-themes-large")
-        << true << true << QStringLiteral("ru") << QStringLiteral("themes") << true;
+        << true << true << QStringLiteral("ru") << QStringLiteral("themes") << true << false;
 }
 
 void TestLookSettingsShots::screen()
@@ -77,6 +85,7 @@ void TestLookSettingsShots::screen()
     QFETCH(QString, language);
     QFETCH(QString, tab);
     QFETCH(bool, large);
+    QFETCH(bool, naming);
     VL::setLanguage(language);
     if (large) {
         Look::shared().setTextScale(1.4);
@@ -110,6 +119,10 @@ void TestLookSettingsShots::screen()
         qPrintable(QStringLiteral("needs %1").arg(host.minimumSizeHint().width())));
     host.resize(width, 2400);
     host.show();
+    if (naming) {
+        QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("lookMineAdd")), Qt::LeftButton);
+        screen->findChild<QLineEdit *>(QStringLiteral("lookMineName"))->setText(QStringLiteral("Вечер"));
+    }
     QCoreApplication::processEvents();
     QTest::qWait(50);
     // The picture ends under the footer.
