@@ -355,6 +355,7 @@ void TestEnvironmentLook::writeCreatesMissingFolder()
     const QString deep = m_dir->filePath(QStringLiteral("a/b/c/look.json"));
     VLEnvironmentLook::setPath(deep);
     VLEnvironmentLook::write(sample());
+    VLEnvironmentLook::waitForWrites();
     QVERIFY(QFile::exists(deep));
     QVERIFY(VLEnvironmentLook::read() && *VLEnvironmentLook::read() == sample());
 

@@ -284,7 +284,7 @@ void TestLookSettings::programmaticAndFileChangesAreNotWritten()
     // Another app writes the file; taking it in writes nothing back.
     VLLookChoice other = Look::shared().snapshotChoice();
     other.style = QStringLiteral("pine");
-    VLEnvironmentLook::write(other);
+    VLEnvironmentLook::write(*other.encoded());
     const QByteArray written = *file();
     Look::shared().pullEnvironment(true);
     QCOMPARE(Look::shared().style(), QStringLiteral("pine"));
