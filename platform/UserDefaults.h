@@ -34,6 +34,9 @@ public:
     static void setStandardDomain(const QString &domain);
     static QString standardDomain();
     static QString fileFor(const QString &domain);
+    // The top-level dictionary of any property-list file (an app bundle's Info.plist); nothing
+    // when it cannot be read as one.
+    static std::optional<QVariantMap> readFile(const QString &path);
 
     QString domain() const { return m_domain; }
     QString path() const { return m_path; }
