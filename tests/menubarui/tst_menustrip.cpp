@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMutex>
 #include <QPainter>
+#include <QProcess>
 #include <QStyleFactory>
 #include <QTest>
 #include <QThreadPool>
@@ -179,6 +180,12 @@ private slots:
         QVERIFY(strip.sensorsItem());
         QCOMPARE(UserDefaults::standard().number(VLStatusItem::positionKey("app.orlin.os.strip.modules")),
             std::optional<double>(306));
+        // A click on the tray icon opens every module's menu in one.
+        QMenu *shown = strip.modulesItem()->menu();
+        QVERIFY(shown);
+        emit shown->aboutToShow();
+        QCOMPARE(texts(shown).mid(0, 3), (QStringList { "🟡 Альфа", "⚪ Бета", "—" }));
+        QVERIFY(shown->actions().first()->menu());
 
         // One-icon mode off: nothing is hidden, so the modules item goes.
         VLVelmoraSettings suite;
@@ -187,6 +194,32 @@ private slots:
         strip.reload();
         QVERIFY(strip.entries().isEmpty());
         QVERIFY(!strip.modulesItem());
+    }
+
+    void appsStartingAndStopping()
+    {
+        QProcess child;
+        child.start(QStringLiteral("/bin/sleep"), { QStringLiteral("30") });
+        QVERIFY(child.waitForStarted());
+        addRecord("app.orlin.a", "Альфа", "checkmark", true);
+        VLMenuBarIconRecord record = *VLMenuBar::readJSON<VLMenuBarIconRecord>(
+            VLMenuBar::iconsDir(root()) + QStringLiteral("/app.orlin.a.json"));
+        record.pid = qint32(child.processId());
+        VLMenuBar::writeJSON(record, VLMenuBar::iconsDir(root()) + QStringLiteral("/app.orlin.a.json"));
+        VLMenuBar::writeJSON(QStringList { "app.orlin.a", "app.orlin.b" }, VLMenuBar::hiddenFile(root()));
+        VLMenuStrip strip(sources());
+        strip.start();
+        QCOMPARE(strip.entries().size(), 1);
+        QVERIFY(strip.entries().first().alive);
+
+        // An app that starts writes its record: the strip hears it without a notice.
+        addRecord("app.orlin.b", "Бета", "paperplane", true);
+        QTRY_COMPARE(strip.entries().size(), 2);
+        // An app that stops writes nothing: the sensor tick notices it.
+        child.kill();
+        child.waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(!strip.entries().first().alive, 8000);
+        QCOMPARE(strip.entries().first().dot, QStringLiteral("gray"));
     }
 
     void noticesCoalesce()
