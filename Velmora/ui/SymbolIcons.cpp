@@ -472,6 +472,45 @@ const std::vector<Symbol> &table()
                 c.p.drawRect(c.rect(0.41, 0.1, 0.18, 0.76));
                 c.p.drawRect(c.rect(0.7, 0.32, 0.18, 0.54));
             } },
+        // Waits and saved copies: a failure, and no network.
+        { "exclamationmark.triangle.fill", 1.1, { "dialog-warning-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // A triangle with softened corners, the mark cut out of it.
+                QPainterPath triangle;
+                triangle.moveTo(c.at(0.44, 0.06));
+                triangle.quadTo(c.at(0.5, -0.04), c.at(0.56, 0.06));
+                triangle.lineTo(c.at(0.98, 0.86));
+                triangle.quadTo(c.at(1.02, 0.97), c.at(0.92, 0.97));
+                triangle.lineTo(c.at(0.08, 0.97));
+                triangle.quadTo(c.at(-0.02, 0.97), c.at(0.02, 0.86));
+                triangle.closeSubpath();
+                c.p.drawPath(triangle);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.5, 0.36 }, { 0.5, 0.62 } });
+                c.fill();
+                const qreal dot = 0.065 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.8), dot, dot);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "wifi.slash", 1.15, { "network-wireless-offline-symbolic", "network-wireless-disabled-symbolic", nullptr },
+            [](const Canvas &c) {
+                // The fan of the network symbol, struck through; a gap keeps the stroke apart.
+                c.pen();
+                for (int i = 1; i <= 3; ++i)
+                    c.arc(0.5, 0.88, 0.25 * i, 90, 92);
+                c.fill();
+                const qreal dot = 0.08 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.86), dot, dot);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                QPen gap(Qt::black, c.stroke * 2.2, Qt::SolidLine, Qt::RoundCap);
+                c.p.setPen(gap);
+                c.p.drawLine(c.at(0.1, 0.02), c.at(0.9, 0.98));
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.pen();
+                c.p.drawLine(c.at(0.1, 0.02), c.at(0.9, 0.98));
+            } },
     };
     return symbols;
 }
