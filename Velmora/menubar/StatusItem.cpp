@@ -4,6 +4,7 @@
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "Velmora/menubar/BarIconStyle.h"
 #include "Velmora/menubar/IconController.h"
+#include "Velmora/menubar/MenuStrip.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
 #include "platform/BarColors.h"
@@ -203,6 +204,7 @@ VLStatusItem::VLStatusItem(
         this);
 
     update({ .symbol = std::nullopt, .dot = dot, .variable = variable, .text = text, .why = QString() });
+    QTimer::singleShot(0, QCoreApplication::instance(), [autosave] { VLMenuStrip::startIfHost(autosave); });
 }
 
 VLStatusItem::~VLStatusItem()
