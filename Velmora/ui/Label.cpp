@@ -37,6 +37,12 @@ void VLLabel::setLookFont(double size, QFont::Weight weight, Look::FontDesign de
     restyle();
 }
 
+void VLLabel::setTextScale(std::optional<double> scale)
+{
+    m_textScale = scale;
+    restyle();
+}
+
 void VLLabel::setWidthLimit(int limit)
 {
     m_widthLimit = limit;
@@ -68,8 +74,14 @@ QColor VLLabel::inkColor() const
 
 void VLLabel::restyle()
 {
-    if (m_lookFont)
-        setFont(Look::shared().font(m_lookFont->size, m_lookFont->weight, m_lookFont->design));
+    if (!m_lookFont)
+        return;
+    const Look &look = Look::shared();
+    // The look's font multiplies by its own scale: a size given here in the scale's stead.
+    const double size = m_textScale && look.textScale() > 0
+        ? m_lookFont->size * *m_textScale / look.textScale()
+        : m_lookFont->size;
+    setFont(look.font(size, m_lookFont->weight, m_lookFont->design));
 }
 
 void VLLabel::paintEvent(QPaintEvent *event)

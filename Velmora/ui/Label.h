@@ -26,6 +26,10 @@ public:
     void setLookFont(
         double size, QFont::Weight weight = QFont::Normal, Look::FontDesign design = Look::FontDesign::Default);
 
+    // Draws a look font at `scale` in place of the look's text scale while set (a view that
+    // animates a change of text size steps through the scales in between); unset follows the look.
+    void setTextScale(std::optional<double> scale);
+
     // A wrapping text that asks for its one-line width up to `limit` pixels and wraps beyond it;
     // 0 leaves the platform's own guess.
     void setWidthLimit(int limit);
@@ -49,5 +53,6 @@ private:
         Look::FontDesign design;
     };
     std::optional<LookFont> m_lookFont;
+    std::optional<double> m_textScale;
     int m_widthLimit = 0;
 };

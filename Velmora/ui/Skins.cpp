@@ -199,7 +199,48 @@ VLLookPreview::VLLookPreview(QWidget *parent)
     m_border = new PreviewBorder(this);
     m_background->lower();
     m_border->raise();
+
+    m_shownScale = Look::shared().textScale();
+    m_scaleAnimation = new QVariantAnimation(this);
+    m_scaleAnimation->setDuration(150);
+    m_scaleAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_shownScale = value.toDouble();
+        const bool done = m_scaleAnimation->state() != QAbstractAnimation::Running
+            || qFuzzyCompare(m_shownScale, Look::shared().textScale());
+        showTextScale(done ? std::nullopt : std::optional<double>(m_shownScale));
+    });
+    connect(m_scaleAnimation, &QAbstractAnimation::finished, this, [this] {
+        m_shownScale = Look::shared().textScale();
+        showTextScale(std::nullopt);
+    });
     vlFollowLook(this, [this] { restyle(); });
+}
+
+void VLLookPreview::animateTextScale()
+{
+    const double target = Look::shared().textScale();
+    if (qFuzzyCompare(m_shownScale, target))
+        return;
+    // Nothing to watch: a hidden preview or a still picture shows the new size at once.
+    if (!isVisible() || VLEnvironment::snapshot(this)) {
+        m_scaleAnimation->stop();
+        m_shownScale = target;
+        showTextScale(std::nullopt);
+        return;
+    }
+    // A change while one is under way starts from the size shown at that moment.
+    m_scaleAnimation->stop();
+    m_scaleAnimation->setStartValue(m_shownScale);
+    m_scaleAnimation->setEndValue(target);
+    m_scaleAnimation->start();
+    showTextScale(m_shownScale);
+}
+
+void VLLookPreview::showTextScale(std::optional<double> scale)
+{
+    for (VLLabel *label : findChildren<VLLabel *>())
+        label->setTextScale(scale);
 }
 
 QSize VLLookPreview::sizeHint() const
@@ -276,6 +317,7 @@ void VLLookPreview::restyle()
     m_cardColumn->setSpacing(cardSpacing());
     m_buttons->setSpacing(buttonSpacing());
     m_chip->setColor(Look::accentColor().resolve(isDark()));
+    animateTextScale();
     resizeEvent(nullptr);
 }
 

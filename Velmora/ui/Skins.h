@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QVariantAnimation>
 #include <QWidget>
+
+#include <optional>
 
 class QHBoxLayout;
 class QPushButton;
@@ -56,6 +59,9 @@ private:
     void restyle();
     void followScheme();
     void placeContent();
+    void animateTextScale();
+    // Sets the text scale of every text of the sample; unset: the look's own.
+    void showTextScale(std::optional<double> scale);
 
     VLBackground *m_background;
     QWidget *m_content;
@@ -65,6 +71,9 @@ private:
     QHBoxLayout *m_buttons;
     VLChip *m_chip;
     VLMiniSwitch *m_switch;
+    // The text scale the sample shows, and the 0.15 s ease-out that carries it to the look's.
+    double m_shownScale;
+    QVariantAnimation *m_scaleAnimation;
 };
 
 // Applies the live look to a view tree: the look font of 13 (so the text scale and the font

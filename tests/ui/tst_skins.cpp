@@ -26,6 +26,7 @@ private slots:
     void previewTexts();
     void previewFollowsDensityAndRadius_data();
     void previewFollowsDensityAndRadius();
+    void previewTextSizeEasesIn();
     void previewScheme();
     void previewSwitchOnlyFlips();
 
@@ -126,6 +127,31 @@ void TestSkins::previewFollowsDensityAndRadius()
     // The background is cut to the corners: square corners keep the top-left pixel, round ones not.
     auto *background = preview.findChild<VLBackground *>(QStringLiteral("lookPreviewBackground"));
     QCOMPARE(background->mask().contains(QPoint(0, 0)), radius == 0);
+}
+
+void TestSkins::previewTextSizeEasesIn()
+{
+    VLLookPreview preview;
+    preview.resize(360, 160);
+    auto *body = preview.findChild<VLLabel *>(QStringLiteral("lookPreviewBody"));
+    const double small = body->font().pixelSize() > 0 ? body->font().pixelSize() : body->font().pointSizeF();
+    const auto size = [body] { return body->font().pixelSize() > 0 ? body->font().pixelSize() : body->font().pointSizeF(); };
+
+    // Hidden: the new size at once.
+    Look::shared().setTextScale(1.5);
+    const double large = size();
+    QVERIFY(large > small);
+    Look::shared().setTextScale(1.0);
+    QCOMPARE(size(), small);
+
+    // Shown: it starts from the size shown and reaches the new one within the 0.15 s.
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    Look::shared().setTextScale(1.5);
+    QVERIFY(size() < large);
+    QTRY_COMPARE_WITH_TIMEOUT(size(), large, 1000);
+    QTest::qWait(50);
+    QCOMPARE(size(), large);
 }
 
 void TestSkins::previewScheme()
