@@ -147,11 +147,15 @@ std::optional<VLName> VLName::fromJson(const QJsonObject &object)
 bool VLName::russian()
 {
     QMutexLocker locker(&russianLock());
-    if (!storedRussian()) {
-        const QStringList preferred = PreferredLanguages::list();
-        storedRussian() = preferred.isEmpty() || preferred.first().startsWith(QLatin1String("ru"));
-    }
+    if (!storedRussian())
+        storedRussian() = prefersRussian();
     return *storedRussian();
+}
+
+bool VLName::prefersRussian()
+{
+    const QStringList preferred = PreferredLanguages::list();
+    return preferred.isEmpty() || preferred.first().startsWith(QLatin1String("ru"));
 }
 
 void VLName::setRussian(bool value)

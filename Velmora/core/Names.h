@@ -28,6 +28,9 @@ struct VLName {
     // first use and independent of the interface language.
     static bool russian();
     static void setRussian(bool value);
+    // The rule behind that first value, read afresh: the first preferred language begins with "ru",
+    // or the list is empty. Other texts that keep a Russian flag of their own start from it too.
+    static bool prefersRussian();
     static void resetRussianForTesting();
 
     // The running app's display name.

@@ -118,6 +118,12 @@ const std::vector<Symbol> &table()
                 c.pen();
                 c.polyline({ { 0.1, 0.55 }, { 0.38, 0.85 }, { 0.9, 0.12 } });
             } },
+        { "plus", 1.0, { "list-add-symbolic", "list-add", nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.5, 0.1 }, { 0.5, 0.9 } });
+                c.polyline({ { 0.1, 0.5 }, { 0.9, 0.5 } });
+            } },
         { "checkmark.circle.fill", 1.0, { "emblem-ok-symbolic", "emblem-default", nullptr },
             [](const Canvas &c) {
                 c.fill();
@@ -498,6 +504,45 @@ const std::vector<Symbol> &table()
                     c.polyline({ { 0.5 + 0.33 * std::cos(a), 0.5 + 0.33 * std::sin(a) },
                         { 0.5 + 0.47 * std::cos(a), 0.5 + 0.47 * std::sin(a) } });
                 }
+            } },
+        // Waits and saved copies: a failure, and no network.
+        { "exclamationmark.triangle.fill", 1.1, { "dialog-warning-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // A triangle with softened corners, the mark cut out of it.
+                QPainterPath triangle;
+                triangle.moveTo(c.at(0.44, 0.06));
+                triangle.quadTo(c.at(0.5, -0.04), c.at(0.56, 0.06));
+                triangle.lineTo(c.at(0.98, 0.86));
+                triangle.quadTo(c.at(1.02, 0.97), c.at(0.92, 0.97));
+                triangle.lineTo(c.at(0.08, 0.97));
+                triangle.quadTo(c.at(-0.02, 0.97), c.at(0.02, 0.86));
+                triangle.closeSubpath();
+                c.p.drawPath(triangle);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.5, 0.36 }, { 0.5, 0.62 } });
+                c.fill();
+                const qreal dot = 0.065 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.8), dot, dot);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "wifi.slash", 1.15, { "network-wireless-offline-symbolic", "network-wireless-disabled-symbolic", nullptr },
+            [](const Canvas &c) {
+                // The fan of the network symbol, struck through; a gap keeps the stroke apart.
+                c.pen();
+                for (int i = 1; i <= 3; ++i)
+                    c.arc(0.5, 0.88, 0.25 * i, 90, 92);
+                c.fill();
+                const qreal dot = 0.08 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.86), dot, dot);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                QPen gap(Qt::black, c.stroke * 2.2, Qt::SolidLine, Qt::RoundCap);
+                c.p.setPen(gap);
+                c.p.drawLine(c.at(0.1, 0.02), c.at(0.9, 0.98));
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.pen();
+                c.p.drawLine(c.at(0.1, 0.02), c.at(0.9, 0.98));
             } },
     };
     return symbols;

@@ -490,11 +490,6 @@ void TestSingleInstance::copyWithAnotherHomeIsASecondCopy()
 
 void TestSingleInstance::firstCopyOutOfDescriptorsIsStillFound()
 {
-    // Under the address and behaviour sanitizers the starved first copy stops on an invalid
-    // socket object while it drops its oldest connection; until that is found, the case runs
-    // in the ordinary build only.
-    if (qEnvironmentVariableIsSet("VL_SANITIZE"))
-        QSKIP("the sanitized first copy stops while dropping a connection when out of descriptors");
     Probe first;
     first.start({}, bundleID, { QStringLiteral("PROBE_SPARE_FILES=6") });
     QVERIFY(first.waitForLine("running"));

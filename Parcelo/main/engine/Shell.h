@@ -19,7 +19,7 @@ inline constexpr qsizetype keptOutput = 1024 * 1024;
 // to the end and decoded as UTF-8 (invalid bytes become U+FFFD); only the first keptOutput bytes
 // are kept. SIGPIPE is at its default in the tool, whatever the app does with it. The arguments are passed one by
 // one, with no shell. The exit status is not looked at. Empty when the tool cannot be started,
-// and empty when it ran past the time-out (it and its children are then killed).
+// and empty when it ran past the time-out (it and its children are then ended).
 QString run(const QString &path, const QStringList &arguments, std::chrono::milliseconds timeout = defaultTimeout);
 
 } // namespace Shell

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <limits>
+#include <optional>
+
+// Runs one child program to its end and hands back what it printed with its exit status. The
+// suite core starts system tools only through here. The call blocks the calling thread until the
+// child has ended and its output is read: never call it on the main thread.
+namespace VLRun {
+
+struct Out {
+    // The exit code of a child that exited; the signal number of one ended by a signal; 127 when
+    // the program could not be started.
+    int code = 127;
+    // Standard output and standard error through one pipe, in the order written, decoded as
+    // UTF-8 with U+FFFD in place of invalid bytes; nothing is trimmed. When the program could not
+    // be started: why, in one line.
+    QString text;
+    // false: the program did not start (code is 127, text says why).
+    bool started = false;
+    // The deadline passed while the child still ran or something still held its output open: the
+    // child's whole process group was asked to end (and forced to shortly after); text holds what
+    // was printed up to then.
+    bool timedOut = false;
+};
+
+inline constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+
+// `program` is a path (the search path is not consulted); the arguments go one by one, with no
+// shell. `input` absent: the child's standard input is the null device; present: its UTF-8 bytes
+// are fed through a pipe, written while the output is read, and the pipe is then closed. At
+// `timeout` seconds after the call the child and every process of its session get SIGTERM, and
+// SIGKILL a short grace later. `kept` bounds the bytes of output kept; the rest is read and
+// dropped so that the child never blocks on a full pipe. Never throws; safe on any thread.
+Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
+    qsizetype kept = unlimited);
+
+} // namespace VLRun

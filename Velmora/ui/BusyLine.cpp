@@ -1,0 +1,231 @@
+#include "Velmora/ui/BusyLine.h"
+
+#include "Velmora/look/Look.h"
+#include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Glyph.h"
+#include "Velmora/ui/KitFonts.h"
+#include "Velmora/ui/KitGeometry.h"
+#include "Velmora/ui/OneLineText.h"
+#include "Velmora/ui/SystemColors.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int padX = 8;
+constexpr int padY = 3;
+constexpr int spacing = 6;
+constexpr qreal iconPoints = 9;
+constexpr qreal strokeWidth = 0.5;
+
+std::function<QDateTime()> &testClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QDateTime now()
+{
+    return testClock() ? testClock()() : QDateTime::currentDateTime();
+}
+
+QColor secondaryInk(bool dark)
+{
+    return VLInk(VLInkLevel::secondary).resolve(dark).value_or(VLSystemColor::primary(dark, 0.5));
+}
+
+QColor withAlpha(QColor c, qreal alpha)
+{
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+// The platform's smallest spinning progress indicator: twelve spokes, the lit one going round.
+class Spinner final : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_turn.setInterval(80);
+        connect(&m_turn, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % spokes;
+            update();
+        });
+    }
+    QSize sizeHint() const override { return { 10, 10 }; }
+
+protected:
+    void showEvent(QShowEvent *) override { m_turn.start(); }
+    void hideEvent(QHideEvent *) override { m_turn.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = VLSystemColor::primary(VLEnvironment::isDark(this));
+        const QPointF centre = QRectF(rect()).center();
+        const qreal outer = std::min(width(), height()) / 2.0;
+        for (int i = 0; i < spokes; ++i) {
+            // The spoke `m_step` is the brightest; the ones behind it fade.
+            const int age = (m_step - i + spokes) % spokes;
+            p.setPen(QPen(withAlpha(ink, 0.75 - 0.05 * age), 1.2, Qt::SolidLine, Qt::RoundCap));
+            const qreal angle = 2 * M_PI * i / spokes - M_PI / 2;
+            const QPointF dir(std::cos(angle), std::sin(angle));
+            p.drawLine(centre + dir * outer * 0.45, centre + dir * (outer - 0.6));
+        }
+    }
+
+private:
+    static constexpr int spokes = 12;
+    QTimer m_turn;
+    int m_step = 0;
+};
+
+// A text link: the label in the accent colour, with no frame, that runs its action when clicked.
+class LinkButton final : public QAbstractButton
+{
+public:
+    LinkButton(const QString &text, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(text);
+        setFont(VLKitFonts::system(VLKitFonts::TextStyle::Caption2));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        vlFollowLook(this);
+    }
+    QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(text()) + 1, fontMetrics().height() }; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor ink = Look::accentColor().resolve(VLEnvironment::isDark(this));
+        p.setPen(isDown() ? withAlpha(ink, 0.6) : ink);
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
+} // namespace
+
+VLBusyLine::VLBusyLine(const std::optional<QDateTime> &since, std::exception_ptr error, VLBusyLimits limits,
+    std::function<void()> onRetry, std::function<void()> onCancel, QWidget *parent)
+    : QWidget(parent)
+    , m_since(since)
+    , m_error(std::move(error))
+    , m_limits(limits)
+    , m_onRetry(std::move(onRetry))
+    , m_onCancel(std::move(onCancel))
+{
+    setObjectName(QStringLiteral("vlBusyLine"));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(padX, padY, padX, padY);
+    row->setSpacing(spacing);
+
+    m_icon = new VLGlyph(
+        QStringLiteral("exclamationmark.triangle.fill"), iconPoints,
+        [this](bool dark) { return VLSystemColor::red(dark); }, this);
+    m_icon->setObjectName(QStringLiteral("vlBusyIcon"));
+    m_spinner = new Spinner(this);
+    m_spinner->setObjectName(QStringLiteral("vlBusySpinner"));
+    m_text = new VLOneLineText(VLKitFonts::system(VLKitFonts::TextStyle::Caption2), this);
+    m_text->setObjectName(QStringLiteral("vlBusyText"));
+    m_text->setInk([this](bool dark) { return marked() ? tint() : VLSystemColor::label(dark); });
+    m_retry = new LinkButton(VLBusy::t(QStringLiteral("retry")), this);
+    m_retry->setObjectName(QStringLiteral("vlBusyRetry"));
+    m_cancel = new LinkButton(VLBusy::t(QStringLiteral("cancel")), this);
+    m_cancel->setObjectName(QStringLiteral("vlBusyCancel"));
+    connect(m_retry, &QAbstractButton::clicked, this, [this] {
+        if (m_onRetry)
+            m_onRetry();
+    });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (m_onCancel)
+            m_onCancel();
+    });
+
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    row->addWidget(m_retry, 0, Qt::AlignVCenter);
+    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+
+    m_icon->setVisible(bool(m_error));
+    m_spinner->setVisible(!m_error);
+
+    // Only a running wait changes with time.
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &VLBusyLine::refresh);
+
+    vlFollowLook(this);
+    refresh();
+}
+
+void VLBusyLine::setClockForTesting(std::function<QDateTime()> clock)
+{
+    testClock() = std::move(clock);
+}
+
+QColor VLBusyLine::tint() const
+{
+    const bool dark = VLEnvironment::isDark(this);
+    if (m_error || m_level == QStringLiteral("stuck"))
+        return VLSystemColor::red(dark);
+    if (m_level == QStringLiteral("slow"))
+        return VLSystemColor::orange(dark);
+    return secondaryInk(dark);
+}
+
+void VLBusyLine::refresh()
+{
+    const QDateTime at = now();
+    m_level = m_since ? VLBusy::level(*m_since, at, m_limits) : std::nullopt;
+
+    QString text;
+    if (m_error)
+        text = VLBusy::message(m_error);
+    else if (!m_since)
+        text = VLBusy::t(QStringLiteral("working"));
+    else
+        text = VLBusy::text(*m_since, at, m_limits);
+    m_text->setText(text);
+
+    m_retry->setVisible(m_onRetry && (m_error || m_level == QStringLiteral("stuck")));
+    m_cancel->setVisible(m_onCancel && !m_error);
+    setAccessibleName(m_error ? text : VLBusy::t(m_level.value_or(QStringLiteral("working"))));
+    update();
+}
+
+void VLBusyLine::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = tint();
+    const QRectF area(rect());
+    painter.fillPath(VLKit::continuousRect(area, area.height() / 2), withAlpha(ink, marked() ? 0.1 : 0.06));
+    const VLKit::InsetShape edge = VLKit::strokeInside(area, area.height() / 2, strokeWidth);
+    painter.setPen(QPen(withAlpha(ink, 0.22), strokeWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(VLKit::continuousRect(edge.rect, edge.radius));
+}
+
+void VLBusyLine::showEvent(QShowEvent *)
+{
+    refresh();
+    if (m_since && !m_error)
+        m_tick.start();
+}
+
+void VLBusyLine::hideEvent(QHideEvent *)
+{
+    m_tick.stop();
+}

@@ -1,0 +1,223 @@
+#include "Velmora/core/Run.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+// The process runner against tiny scripts.
+class TestRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void output_data();
+    void output();
+    void input_data();
+    void input();
+    void largeInputWhileOutputIsRead();
+    void childClosingItsInputDoesNotKillTheCaller();
+    void argumentsPassedOneByOne();
+    void cannotStart_data();
+    void cannotStart();
+    void timeoutEndsTheChild();
+    void childIgnoringTermIsKilled();
+    void callersDescriptorsStayOut();
+    void runsOnManyThreads();
+
+private:
+    QString script(const QByteArray &body);
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+QString TestRun::script(const QByteArray &body)
+{
+    const QString path = m_dir.filePath(QStringLiteral("tool%1.sh").arg(++m_count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void TestRun::output_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stdout, nothing trimmed") << QByteArray("echo '  hello  '") << 0 << QStringLiteral("  hello  \n");
+    QTest::newRow("both streams in order")
+        << QByteArray("echo one; echo two >&2; echo three") << 0 << QStringLiteral("one\ntwo\nthree\n");
+    QTest::newRow("exit 3, nothing printed") << QByteArray("exit 3") << 3 << QString();
+    QTest::newRow("exit 127 of the child itself")
+        << QByteArray("echo gone; exit 127") << 127 << QStringLiteral("gone\n");
+    QTest::newRow("invalid UTF-8") << QByteArray(R"(printf 'a\377b\300')") << 0 << QStringLiteral("a\uFFFDb\uFFFD");
+    QTest::newRow("Cyrillic") << QByteArray("printf 'не поднялся'") << 0 << QStringLiteral("не поднялся");
+    QTest::newRow("ended by a signal") << QByteArray("echo x; kill -USR1 $$") << int(SIGUSR1) << QStringLiteral("x\n");
+}
+
+void TestRun::output()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    const VLRun::Out out = VLRun::run(script(body), {}, std::nullopt, 10);
+    QVERIFY(out.started);
+    QVERIFY(!out.timedOut);
+    QCOMPARE(out.code, code);
+    QCOMPARE(out.text, text);
+}
+
+void TestRun::input_data()
+{
+    QTest::addColumn<std::optional<QString>>("input");
+    QTest::addColumn<QString>("text");
+    // cat ends at the end of its input: absent and empty input both give it end-of-file at once.
+    QTest::newRow("absent") << std::optional<QString>() << QString();
+    QTest::newRow("empty") << std::optional<QString>(QString()) << QString();
+    QTest::newRow("lines") << std::optional<QString>(QStringLiteral("a b\nвторая\n"))
+                           << QStringLiteral("a b\nвторая\n");
+}
+
+void TestRun::input()
+{
+    QFETCH(std::optional<QString>, input);
+    QFETCH(QString, text);
+    QElapsedTimer clock;
+    clock.start();
+    const VLRun::Out out = VLRun::run(QStringLiteral("/bin/cat"), {}, input, 10);
+    QCOMPARE(out.code, 0);
+    QCOMPARE(out.text, text);
+    QVERIFY(!out.timedOut);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestRun::largeInputWhileOutputIsRead()
+{
+    // Far more than both pipes hold: cat blocks on its output until someone reads it, so the
+    // input can only be written in full while the output is read.
+    const QString input(4 * 1024 * 1024, QLatin1Char('x'));
+    QElapsedTimer clock;
+    clock.start();
+    const VLRun::Out out = VLRun::run(QStringLiteral("/bin/cat"), {}, input, 20);
+    QVERIFY(!out.timedOut);
+    QCOMPARE(out.code, 0);
+    QCOMPARE(out.text.size(), input.size());
+    QVERIFY(out.text == input);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestRun::childClosingItsInputDoesNotKillTheCaller()
+{
+    // The child reads nothing and exits; writing the rest of the input then meets a pipe without
+    // a reader. The test process keeps SIGPIPE at its default, which would end it.
+    std::signal(SIGPIPE, SIG_DFL);
+    const QString input(1024 * 1024, QLatin1Char('y'));
+    const VLRun::Out out = VLRun::run(script("exec 0<&-; echo closed; exit 4"), {}, input, 10);
+    QCOMPARE(out.code, 4);
+    QCOMPARE(out.text, QStringLiteral("closed\n"));
+    // And no SIGPIPE is left pending for the caller either.
+    sigset_t pending;
+    sigpending(&pending);
+    QVERIFY(!sigismember(&pending, SIGPIPE));
+}
+
+void TestRun::argumentsPassedOneByOne()
+{
+    const QString path = script(R"(for a in "$@"; do printf '[%s]' "$a"; done)");
+    const VLRun::Out out = VLRun::run(path,
+        { QStringLiteral("app.orlin.lab server"), QStringLiteral("$HOME"), QStringLiteral("*"), QStringLiteral("a;b"),
+            QString() },
+        std::nullopt, 10);
+    QCOMPARE(out.text, QStringLiteral("[app.orlin.lab server][$HOME][*][a;b][]"));
+}
+
+void TestRun::cannotStart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/tool");
+    QTest::newRow("directory") << QStringLiteral("/tmp");
+    QTest::newRow("empty path") << QString();
+    QTest::newRow("program name only, no search path") << QStringLiteral("sh");
+}
+
+void TestRun::cannotStart()
+{
+    QFETCH(QString, path);
+    QElapsedTimer clock;
+    clock.start();
+    const VLRun::Out out = VLRun::run(path, { QStringLiteral("-c"), QStringLiteral("exit 0") }, std::nullopt, 1);
+    QCOMPARE(out.code, 127);
+    QVERIFY(!out.started);
+    QVERIFY(!out.timedOut);
+    QVERIFY(!out.text.isEmpty());
+    QVERIFY(!out.text.contains(QLatin1Char('\n')));
+    QVERIFY(clock.elapsed() < 1000);
+}
+
+void TestRun::timeoutEndsTheChild()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const VLRun::Out out = VLRun::run(script("echo started; exec sleep 10"), {}, std::nullopt, 1);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(clock.elapsed() >= 900);
+    QVERIFY(out.started);
+    QVERIFY(out.timedOut);
+    QVERIFY(out.code != 0);
+    QCOMPARE(out.text, QStringLiteral("started\n"));
+}
+
+void TestRun::childIgnoringTermIsKilled()
+{
+    // The request to end is ignored by the script and by the sleep it starts; the runner forces
+    // them shortly after instead of waiting the sleep out.
+    QElapsedTimer clock;
+    clock.start();
+    const VLRun::Out out = VLRun::run(script("trap '' TERM; echo stubborn; sleep 20"), {}, std::nullopt, 0.3);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(out.timedOut);
+    QCOMPARE(out.code, int(SIGKILL));
+    QCOMPARE(out.text, QStringLiteral("stubborn\n"));
+}
+
+void TestRun::callersDescriptorsStayOut()
+{
+    // A descriptor the caller opened without close-on-exec (a lock file, a socket) must not
+    // reach the child, which could hold it long after the caller closed it.
+    const int fd = open(QFile::encodeName(m_dir.filePath(QStringLiteral("held"))).constData(), O_CREAT | O_RDWR, 0600);
+    QVERIFY(fd > 2);
+    const VLRun::Out out = VLRun::run(script("if [ -e /proc/$$/fd/$1 ]; then echo open; else echo closed; fi"),
+        { QString::number(fd) }, std::nullopt, 10);
+    close(fd);
+    QCOMPARE(out.text, QStringLiteral("closed\n"));
+}
+
+void TestRun::runsOnManyThreads()
+{
+    const QString path = script("read line; sleep 0.2; echo \"$1:$line\"");
+    std::vector<VLRun::Out> results(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < int(results.size()); ++i)
+        threads.emplace_back([&results, &path, i] {
+            results[size_t(i)] = VLRun::run(path, { QString::number(i) }, QStringLiteral("in%1\n").arg(i), 10);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int i = 0; i < int(results.size()); ++i) {
+        QCOMPARE(results[size_t(i)].code, 0);
+        QCOMPARE(results[size_t(i)].text, QStringLiteral("%1:in%1\n").arg(i));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRun)
+#include "tst_run.moc"
