@@ -1,11 +1,14 @@
 #include "Velmora/menubar/MenuPanel.h"
 
 #include "Velmora/core/Quit.h"
+#include "Velmora/core/Strings.h"
 #include "Velmora/menubar/MenuPanelView.h"
 #include "Velmora/menubar/StatusItem.h"
 #include "Velmora/menubar/Window.h"
+#include "Velmora/ui/Background.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitGeometry.h"
+#include "Velmora/ui/LookSettings.h"
 #include "Velmora/ui/SystemColors.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -277,8 +281,30 @@ void VLMenuPanel::act(const VLMenuRow &row)
 void VLMenuPanel::openLook()
 {
     close();
-    if (!m_settings)
-        return;
+    if (!m_settings) {
+        m_settings = new VLWindow(VL::t(QStringLiteral("look.title")), QSize(460, 640), QSize(400, 460),
+            QStringLiteral("vlLookSettings"), [] {
+                // The look's background under a scroll view holding the look settings screen.
+                auto *content = new VLBackground;
+                auto *column = new QVBoxLayout(content);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto *scroll = new QScrollArea;
+                scroll->setObjectName(QStringLiteral("vl-look-scroll"));
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                scroll->setWidgetResizable(true);
+                scroll->viewport()->setAutoFillBackground(false);
+                auto *page = new QWidget;
+                auto *padded = new QVBoxLayout(page);
+                padded->setContentsMargins(20, 20, 20, 20);
+                padded->addWidget(new VLLookSettings(false, true, QStringLiteral("themes")));
+                scroll->setWidget(page);
+                page->setAutoFillBackground(false);
+                column->addWidget(scroll);
+                return content;
+            });
+        m_settings->setParent(this);
+    }
     m_settings->show();
 }
 

@@ -7,8 +7,10 @@
 #include "Velmora/menubar/MenuPanelView.h"
 #include "Velmora/menubar/MenuTiles.h"
 #include "Velmora/menubar/StatusItem.h"
+#include "Velmora/menubar/Window.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
+#include "Velmora/ui/LookSettings.h"
 #include "Velmora/ui/Sparkline.h"
 #include "Velmora/ui/StatusDot.h"
 #include "Velmora/ui/SymbolIcons.h"
@@ -608,6 +610,19 @@ void TestMenuPanel::lookButtonClosesThePanel()
     QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
     QTest::mouseClick(panel.host()->lookButton(), Qt::LeftButton);
     QVERIFY(!panel.isOpen());
+    // The appearance window with the look settings screen, made once and kept.
+    VLWindow *settings = panel.settings();
+    QVERIFY(settings);
+    QWidget *window = settings->window();
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Appearance"));
+    QCOMPARE(window->minimumSize(), QSize(400, 460));
+    QVERIFY(window->findChild<VLLookSettings *>());
+    window->hide();
+    panel.show();
+    QTest::mouseClick(panel.host()->lookButton(), Qt::LeftButton);
+    QCOMPARE(panel.settings(), settings);
+    QTRY_VERIFY(window->isVisible());
 }
 
 QTEST_MAIN(TestMenuPanel)
