@@ -410,10 +410,20 @@ void TestMenuPanel::submenuFoldsOpenAndGrowsTheWindow()
     auto *info = panel.host()->findChild<VLLabel *>(QStringLiteral("vl-menu-info"));
     QCOMPARE(info->mapTo(panel.host(), QPoint(0, 0)).x(), 8 + 8 + 10 + 14);
 
+    // While searching every submenu that has matches is drawn open, whatever openSub holds.
+    panel.store()->removeOpenSub(QStringLiteral("more"));
+    panel.store()->setQuery(QStringLiteral("nested"));
+    more = visible<VLMenuButton>(panel.host(), QStringLiteral("vl-menu-submenu")).first();
+    QCOMPARE(more->fields().chevron, QStringLiteral("chevron.up"));
+    QCOMPARE(more->fields().pill, QStringLiteral("2"));
+    QCOMPARE(visible<VLMenuButton>(panel.host(), QStringLiteral("vl-menu-button")).size(), 2);
+    panel.store()->setQuery(QString());
+    panel.store()->insertOpenSub(QStringLiteral("more"));
+
     // Re-opening keeps it open; clicking again folds it.
     panel.close();
     panel.show();
-    more = panel.host()->findChild<VLMenuButton *>(QStringLiteral("vl-menu-submenu"));
+    more = visible<VLMenuButton>(panel.host(), QStringLiteral("vl-menu-submenu")).first();
     QCOMPARE(more->fields().chevron, QStringLiteral("chevron.up"));
     QTest::mouseClick(more, Qt::LeftButton);
     QVERIFY(!panel.store()->openSub().contains(QStringLiteral("more")));
@@ -618,6 +628,8 @@ void TestMenuPanel::lookButtonClosesThePanel()
     QCOMPARE(window->windowTitle(), QStringLiteral("Appearance"));
     QCOMPARE(window->minimumSize(), QSize(400, 460));
     QVERIFY(window->findChild<VLLookSettings *>());
+    QTest::qWait(100);
+    QVERIFY(window->grab().save(m_shots + QStringLiteral("/menu-look-window.png")));
     window->hide();
     panel.show();
     QTest::mouseClick(panel.host()->lookButton(), Qt::LeftButton);
