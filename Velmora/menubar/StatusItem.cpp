@@ -1,9 +1,11 @@
 #include "Velmora/menubar/StatusItem.h"
 
+#include "Velmora/core/Quit.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "Velmora/menubar/BarIconStyle.h"
 #include "Velmora/menubar/IconController.h"
+#include "Velmora/menubar/MenuPanel.h"
 #include "Velmora/menubar/MenuStrip.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
@@ -32,9 +34,17 @@ VLStatusBarItem::VLStatusBarItem(QObject *parent)
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {
     // A left click opens the menu as on a menu-bar button; the tray opens it on a right click.
+    // With an action, both clicks go to it, unless the tray has a right-click menu of its own.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::Trigger && m_action) {
+            emit clicked();
+            const auto modifiers = VLQuit::modifiersFromQt(QGuiApplication::keyboardModifiers());
+            m_action(modifiers.testFlag(VLQuit::KeyModifier::Control));
+        } else if (reason == QSystemTrayIcon::Trigger) {
             performClick();
+        } else if (reason == QSystemTrayIcon::Context && m_action && !m_tray->contextMenu()) {
+            m_action(true);
+        }
     });
 }
 
@@ -76,13 +86,32 @@ void VLStatusBarItem::setMenu(QMenu *menu)
     m_tray->setContextMenu(menu);
 }
 
+void VLStatusBarItem::setContextMenu(QMenu *menu)
+{
+    m_tray->setContextMenu(menu);
+}
+
+QRect VLStatusBarItem::anchorRect() const
+{
+    const QRect icon = m_tray->geometry();
+    return icon.isValid() ? icon : QRect(QCursor::pos(), QSize(1, 1));
+}
+
+void VLStatusBarItem::setAction(std::function<void(bool)> action)
+{
+    m_action = std::move(action);
+}
+
 void VLStatusBarItem::performClick()
 {
     emit clicked();
+    if (m_action) {
+        m_action(false);
+        return;
+    }
     if (!m_menu)
         return;
-    const QRect icon = m_tray->geometry();
-    m_menu->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+    m_menu->popup(anchorRect().bottomLeft());
 }
 
 // ---- VLMenuAction
@@ -193,12 +222,15 @@ VLStatusItem::VLStatusItem(
     // The glyph follows the bar, not the app's own look.
     connect(&BarColors::shared(), &BarColors::changed, this, &VLStatusItem::redraw);
 
-    // The open action holds the item weakly: a click on it opens the attached menu.
+    // The open action holds the item weakly: it toggles the panel, or opens the attached menu.
     QPointer<VLStatusBarItem> weakItem = m_item.get();
+    QPointer<VLStatusItem> weakSelf = this;
     m_bar = new VLMenuBarIcon(
         m_item.get(), symbol, autosave, std::nullopt, VLHub::root(),
-        [weakItem] {
-            if (weakItem)
+        [weakItem, weakSelf] {
+            if (weakSelf && weakSelf->m_panel)
+                weakSelf->m_panel->toggle();
+            else if (weakItem)
                 weakItem->performClick();
         },
         this);
@@ -218,6 +250,100 @@ void VLStatusItem::setMenu(std::function<QMenu *()> builder)
 {
     m_menuBuilder = std::move(builder);
     menuNeedsUpdate();
+}
+
+void VLStatusItem::setMenuModel(MenuModelBuilder builder)
+{
+    m_menuModel = std::move(builder);
+    if (m_menuModel) {
+        if (!m_panel)
+            m_panel = std::make_unique<VLMenuPanel>(m_menuModel);
+        m_panel->build = m_menuModel;
+        // The classic menu is detached; clicks, left and right, go to the panel.
+        m_item->setMenu(nullptr);
+        QPointer<VLMenuPanel> panel = m_panel.get();
+        m_item->setAction([panel](bool rightClick) {
+            if (panel)
+                panel->clicked(rightClick);
+        });
+        m_panel->setAnchor(m_item.get());
+        applyQuickMenu();
+        return;
+    }
+    if (m_panel) {
+        m_panel->close();
+        m_panel.reset();
+    }
+    m_item->setAction({});
+    // The classic menu again, empty until it is filled from the builder on its next opening.
+    for (QAction *old : m_menu->actions()) {
+        m_menu->removeAction(old);
+        if (!old->parent() || old->parent() == m_menu.get())
+            old->deleteLater();
+    }
+    m_item->setMenu(m_menu.get());
+}
+
+void VLStatusItem::setQuickMenu(std::function<QMenu *()> builder)
+{
+    m_quickBuilder = std::move(builder);
+    applyQuickMenu();
+}
+
+void VLStatusItem::applyQuickMenu()
+{
+    if (!m_panel)
+        return;
+    if (!m_quickBuilder) {
+        m_panel->onRightClick = {};
+        m_item->setContextMenu(nullptr);
+        return;
+    }
+    if (!m_quick) {
+        m_quick = std::make_unique<QMenu>();
+        connect(m_quick.get(), &QMenu::aboutToShow, this, [this] {
+            if (m_panel)
+                m_panel->close();
+            fillQuickMenu();
+        });
+    }
+    QPointer<VLStatusItem> weak = this;
+    m_panel->onRightClick = [weak] {
+        if (weak)
+            weak->popQuickMenu();
+    };
+    // The tray opens the quick menu by itself on a right click.
+    m_item->setContextMenu(m_quick.get());
+}
+
+void VLStatusItem::fillQuickMenu()
+{
+    for (QAction *old : m_quick->actions()) {
+        m_quick->removeAction(old);
+        if (!old->parent() || old->parent() == m_quick.get())
+            old->deleteLater();
+    }
+    if (!m_quickBuilder)
+        return;
+    std::unique_ptr<QMenu> built(m_quickBuilder());
+    if (!built)
+        return;
+    for (QAction *action : built->actions()) {
+        built->removeAction(action);
+        if (QMenu *sub = action->menu(); sub && sub->parent() == built.get())
+            sub->setParent(m_quick.get(), sub->windowFlags());
+        action->setParent(m_quick.get());
+        m_quick->addAction(action);
+    }
+}
+
+void VLStatusItem::popQuickMenu()
+{
+    if (!m_quick)
+        return;
+    // Under the icon, 4 below it, nothing preselected.
+    const QRect icon = m_item->anchorRect();
+    m_quick->popup(QPoint(icon.left(), icon.bottom() + 1 + 4));
 }
 
 void VLStatusItem::setMenuNeedsUpdate()

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -14,6 +15,8 @@
 
 class QAction;
 class VLMenuBarIcon;
+class VLMenuPanel;
+struct VLMenuModel;
 
 // The platform's status item: the desktop's system tray icon, with what a menu-bar button has.
 // The tray shows no title, so a title is kept for the tooltip and the icon record only. A click
@@ -48,8 +51,19 @@ public:
 
     QMenu *menu() const { return m_menu; }
     void setMenu(QMenu *menu);
+    // The menu the tray opens by itself on a right click, without changing the attached menu.
+    void setContextMenu(QMenu *menu);
 
-    // What a click on the icon does: opens the attached menu at the icon.
+    // Where the icon is on screen: the tray's geometry, or, when the tray does not tell, the
+    // pointer's position now (at a click, where the icon was clicked).
+    QRect anchorRect() const;
+
+    // What a click does instead of opening the attached menu; it is told whether the click was a
+    // right click or a Control-click. None: clicks open the menu.
+    void setAction(std::function<void(bool rightClick)> action);
+    bool hasAction() const { return bool(m_action); }
+
+    // What a click on the icon does: runs the action, else opens the attached menu at the icon.
     void performClick();
 
 signals:
@@ -63,6 +77,7 @@ private:
     bool m_template = false;
     QString m_title;
     QPointer<QMenu> m_menu;
+    std::function<void(bool)> m_action;
 };
 
 // The action of a menu item made by VLStatusItem::item; it lives as long as its item.
@@ -111,6 +126,16 @@ public:
     void setMenu(std::function<QMenu *()> builder);
     void setMenuNeedsUpdate();
 
+    // Panel mode: with a menu model builder, a click opens the drop-down panel that draws the
+    // model instead of the classic menu; clearing it brings the classic menu back. The quick
+    // menu, built anew each time, replaces the panel on a right click or Control-click.
+    using MenuModelBuilder = std::function<VLMenuModel()>;
+    const MenuModelBuilder &menuModel() const { return m_menuModel; }
+    void setMenuModel(MenuModelBuilder builder);
+    VLMenuPanel *panel() const { return m_panel.get(); }
+    const std::function<QMenu *()> &quickMenu() const { return m_quickBuilder; }
+    void setQuickMenu(std::function<QMenu *()> builder);
+
     // An absent symbol, dot or variable keeps the current one; an absent text means none.
     struct Update {
         std::optional<QString> symbol = std::nullopt;
@@ -151,6 +176,9 @@ protected:
 
 private:
     void redraw();
+    void applyQuickMenu();
+    void fillQuickMenu();
+    void popQuickMenu();
 
     std::function<QMenu *()> m_menuBuilder;
     std::unique_ptr<QMenu> m_menu;
@@ -161,4 +189,8 @@ private:
     std::optional<double> m_variable;
     std::optional<QString> m_autoTip;
     bool m_menuDirty = false; // changed while open: built again once it closes
+    MenuModelBuilder m_menuModel;
+    std::function<QMenu *()> m_quickBuilder;
+    std::unique_ptr<QMenu> m_quick;
+    std::unique_ptr<VLMenuPanel> m_panel; // goes before the item it is anchored to
 };

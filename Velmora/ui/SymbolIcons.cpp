@@ -517,6 +517,161 @@ const std::vector<Symbol> &table()
                 c.pen();
                 c.p.drawLine(c.at(0.1, 0.02), c.at(0.9, 0.98));
             } },
+        // The drop-down panel: fold marks, search, clearing the search and the appearance row.
+        { "chevron.down", 1.6, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.08, 0.3 }, { 0.5, 0.72 }, { 0.92, 0.3 } });
+            } },
+        { "chevron.up", 1.6, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.08, 0.7 }, { 0.5, 0.28 }, { 0.92, 0.7 } });
+            } },
+        { "magnifyingglass", 1.0, { "system-search-symbolic", "edit-find-symbolic", nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                // One outline, so that the handle and the ring do not overlap.
+                QPainterPath glass;
+                glass.addEllipse(c.rect(0.04, 0.04, 0.66, 0.66));
+                glass.moveTo(c.at(0.62, 0.62));
+                glass.lineTo(c.at(0.95, 0.95));
+                c.p.drawPath(glass);
+            } },
+        { "xmark.circle.fill", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                c.p.drawEllipse(c.rect(0, 0, 1, 1));
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.33, 0.33 }, { 0.67, 0.67 } });
+                c.polyline({ { 0.67, 0.33 }, { 0.33, 0.67 } });
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "paintpalette", 1.1, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                // A palette with a thumb notch and three paint wells.
+                QPainterPath palette;
+                palette.moveTo(c.at(0.5, 0.05));
+                palette.cubicTo(c.at(0.05, 0.05), c.at(0.0, 0.6), c.at(0.3, 0.88));
+                palette.cubicTo(c.at(0.45, 1.0), c.at(0.6, 0.9), c.at(0.55, 0.75));
+                palette.cubicTo(c.at(0.5, 0.6), c.at(0.65, 0.58), c.at(0.8, 0.62));
+                palette.cubicTo(c.at(1.0, 0.66), c.at(1.02, 0.3), c.at(0.85, 0.18));
+                palette.cubicTo(c.at(0.75, 0.1), c.at(0.62, 0.05), c.at(0.5, 0.05));
+                c.p.drawPath(palette);
+                c.fill();
+                const qreal r = 0.08 * c.box.height();
+                for (const QPointF &well : { QPointF(0.3, 0.35), QPointF(0.5, 0.22), QPointF(0.72, 0.33) })
+                    c.p.drawEllipse(c.at(well.x(), well.y()), r, r);
+            } },
+        // Icons of suite apps that menus name by bundle identifier.
+        { "terminal", 1.2, { "utilities-terminal-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                const qreal radius = 0.12 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.03, 0.08, 0.94, 0.84), radius, radius);
+                c.polyline({ { 0.2, 0.35 }, { 0.36, 0.5 }, { 0.2, 0.65 } });
+                c.polyline({ { 0.45, 0.68 }, { 0.7, 0.68 } });
+            } },
+        { "sparkles", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // A large four-pointed star and two small ones.
+                const auto star = [&c](qreal x, qreal y, qreal r) {
+                    QPainterPath path;
+                    path.moveTo(c.at(x, y - r));
+                    path.quadTo(c.at(x, y), c.at(x + r, y));
+                    path.quadTo(c.at(x, y), c.at(x, y + r));
+                    path.quadTo(c.at(x, y), c.at(x - r, y));
+                    path.quadTo(c.at(x, y), c.at(x, y - r));
+                    c.p.drawPath(path);
+                };
+                star(0.42, 0.58, 0.4);
+                star(0.82, 0.2, 0.17);
+                star(0.84, 0.8, 0.13);
+            } },
+        { "music.note", 0.8, { "audio-x-generic-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.62, 0.78 }, { 0.62, 0.05 }, { 0.95, 0.18 } });
+                c.fill();
+                c.p.drawEllipse(c.rect(0.12, 0.64, 0.5, 0.32));
+            } },
+        { "newspaper", 1.15, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                const qreal radius = 0.08 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.05, 0.1, 0.9, 0.8), radius, radius);
+                c.p.drawRect(c.rect(0.18, 0.26, 0.26, 0.22));
+                c.polyline({ { 0.54, 0.3 }, { 0.82, 0.3 } });
+                c.polyline({ { 0.54, 0.45 }, { 0.82, 0.45 } });
+                c.polyline({ { 0.18, 0.66 }, { 0.82, 0.66 } });
+            } },
+        { "eye.fill", 1.5, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                QPainterPath eye;
+                eye.moveTo(c.at(0.02, 0.5));
+                eye.quadTo(c.at(0.5, -0.15), c.at(0.98, 0.5));
+                eye.quadTo(c.at(0.5, 1.15), c.at(0.02, 0.5));
+                c.p.drawPath(eye);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                const qreal r = 0.24 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.5), r, r);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.p.drawEllipse(c.at(0.5, 0.5), r * 0.55, r * 0.55);
+            } },
+        { "moon.stars", 1.0, { "weather-clear-night-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                QPainterPath moon;
+                moon.moveTo(c.at(0.45, 0.15));
+                moon.cubicTo(c.at(0.0, 0.25), c.at(0.1, 1.0), c.at(0.75, 0.85));
+                moon.cubicTo(c.at(0.35, 0.8), c.at(0.25, 0.4), c.at(0.45, 0.15));
+                c.p.drawPath(moon);
+                c.polyline({ { 0.78, 0.1 }, { 0.78, 0.36 } });
+                c.polyline({ { 0.65, 0.23 }, { 0.91, 0.23 } });
+            } },
+        { "map.fill", 1.1, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                QPainterPath map;
+                map.moveTo(c.at(0.02, 0.15));
+                map.lineTo(c.at(0.34, 0.05));
+                map.lineTo(c.at(0.66, 0.15));
+                map.lineTo(c.at(0.98, 0.05));
+                map.lineTo(c.at(0.98, 0.85));
+                map.lineTo(c.at(0.66, 0.95));
+                map.lineTo(c.at(0.34, 0.85));
+                map.lineTo(c.at(0.02, 0.95));
+                map.closeSubpath();
+                c.p.drawPath(map);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.34, 0.05 }, { 0.34, 0.85 } });
+                c.polyline({ { 0.66, 0.15 }, { 0.66, 0.95 } });
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "key.horizontal", 1.6, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0.02, 0.2, 0.36, 0.6));
+                c.polyline({ { 0.38, 0.5 }, { 0.96, 0.5 }, { 0.96, 0.72 } });
+                c.polyline({ { 0.8, 0.5 }, { 0.8, 0.68 } });
+            } },
+        { "sun.max.fill", 1.0, { "weather-clear-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const qreal r = 0.22 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.5), r, r);
+                c.pen();
+                for (int i = 0; i < 8; ++i) {
+                    const qreal a = M_PI * i / 4;
+                    c.polyline({ { 0.5 + 0.33 * std::cos(a), 0.5 + 0.33 * std::sin(a) },
+                        { 0.5 + 0.47 * std::cos(a), 0.5 + 0.47 * std::sin(a) } });
+                }
+            } },
     };
     return symbols;
 }

@@ -39,9 +39,9 @@ void TestSymbolIcons::initTestCase()
 void TestSymbolIcons::theAppsSymbolsAreDrawn_data()
 {
     QTest::addColumn<QString>("symbol");
-    for (const char *name :
-        { "dot.radiowaves.left.and.right", "checkmark", "paperplane", "arrow.clockwise", "macwindow", "stethoscope",
-            "arrow.down.circle", "wave.3.right", "arrow.down.doc", "checkmark.circle.fill", "clock" })
+    for (const char *name : { "dot.radiowaves.left.and.right", "checkmark", "paperplane", "arrow.clockwise",
+             "macwindow", "stethoscope", "arrow.down.circle", "wave.3.right", "arrow.down.doc", "checkmark.circle.fill",
+             "clock", "chevron.down", "chevron.up", "magnifyingglass", "xmark.circle.fill", "paintpalette" })
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

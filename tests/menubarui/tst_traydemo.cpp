@@ -3,6 +3,7 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "Velmora/menubar/IconController.h"
+#include "Velmora/menubar/MenuPanel.h"
 #include "platform/Bundle.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/Notifications.h"
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -27,9 +30,11 @@ class TestTrayDemo : public QObject
 private slots:
     void showsThenHidesOnTheSettingsNotice();
     void globalKeyIsGrabbedOnTheDisplay();
+    void clicksOnTheIconOpenAndCloseThePanel();
 
 private:
     void shoot(const QString &name);
+    void click(const QPoint &at);
 };
 
 void TestTrayDemo::shoot(const QString &name)
@@ -111,6 +116,65 @@ void TestTrayDemo::globalKeyIsGrabbedOnTheDisplay()
     }
     QCOMPARE(refusedAfter, 0);
     xcb_disconnect(other);
+}
+
+// A real click of the X server's pointer, as a person's would be.
+void TestTrayDemo::click(const QPoint &at)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QStringLiteral("1") });
+    QVERIFY(xdotool.waitForFinished(5000));
+    QCOMPARE(xdotool.exitCode(), 0);
+}
+
+// In panel mode a click on the real tray icon opens the drop-down panel under the icon, and a
+// second click closes it again (the press that closes the pop-up does not reopen it).
+void TestTrayDemo::clicksOnTheIconOpenAndCloseThePanel()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("this desktop has no system tray");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    const QString bundle = QStringLiteral("app.orlin.parcelo");
+    Bundle main;
+    main.identifier = bundle;
+    Bundle::setMain(main);
+    UserDefaults::setStandardDomain(bundle);
+    VLMenuBar::saveHidden({}, VLHub::root());
+
+    VLStatusItem item(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::green);
+    item.setMenuModel([] {
+        return VLMenuModel({ VLMenuEntry::header(QStringLiteral("AirDrop")),
+                               VLMenuEntry::info(QStringLiteral("Everyone can see this Mac"), VLMenuTone::green),
+                               VLMenuEntry::action(
+                                   QStringLiteral("Send files…"), QStringLiteral("send"), QStringLiteral("paperplane")),
+                               VLMenuEntry::separator(), VLMenuEntry::action(QStringLiteral("Quit")) },
+            true, false);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(item.item()->tray()->geometry().isValid(), 5000);
+    QTest::qWait(500);
+    const QRect icon = item.item()->tray()->geometry();
+
+    click(icon.center());
+    QTRY_VERIFY_WITH_TIMEOUT(item.panel()->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(item.panel()->window()->isVisible(), 5000);
+    QTest::qWait(500);
+    const QRect panel = item.panel()->window()->frameGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(panel.top(), icon.bottom() + 1 + 4);
+    QCOMPARE(panel.width(), VLMenuPanel::width);
+    // Centred under the icon unless that would leave less than 6 points to the screen's edge.
+    const int centred = icon.left() + icon.width() / 2 - VLMenuPanel::width / 2;
+    QCOMPARE(panel.left(), std::min(std::max(centred, screen.left() + 6), screen.right() + 1 - VLMenuPanel::width - 6));
+    shoot(QStringLiteral("tray-demo-panel.png"));
+
+    click(icon.center());
+    QTRY_VERIFY_WITH_TIMEOUT(!item.panel()->isOpen(), 5000);
+    QTest::qWait(800);
+    QVERIFY(!item.panel()->isOpen());
+    QVERIFY(!item.panel()->window()->isVisible());
 }
 
 QTEST_MAIN(TestTrayDemo)

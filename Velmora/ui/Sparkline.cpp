@@ -1,0 +1,93 @@
+#include "Velmora/ui/Sparkline.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+
+VLSparkline::VLSparkline(const QList<double> &values, std::optional<double> top, const QColor &color, QWidget *parent)
+    : QWidget(parent)
+    , m_values(values)
+    , m_top(top)
+    , m_color(color)
+{
+    setObjectName(QStringLiteral("vlSparkline"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void VLSparkline::setValues(const QList<double> &values, std::optional<double> top)
+{
+    m_values = values;
+    m_top = top;
+    update();
+}
+
+void VLSparkline::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+double VLSparkline::scale(const QList<double> &values, std::optional<double> top)
+{
+    double s = 1.15;
+    if (top)
+        s = *top;
+    else if (!values.isEmpty())
+        s = 1.15 * *std::max_element(values.begin(), values.end());
+    return std::max(s, 0.001);
+}
+
+QList<QPointF> VLSparkline::points(const QList<double> &values, std::optional<double> top, const QSizeF &size)
+{
+    const double s = scale(values, top);
+    const qsizetype n = values.size();
+    const double divisor = n > 1 ? double(n - 1) : 1.0;
+    QList<QPointF> out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double v = std::clamp(values[i] / s, 0.0, 1.0);
+        out << QPointF(size.width() * double(i) / divisor, size.height() - size.height() * v);
+    }
+    return out;
+}
+
+QPainterPath VLSparkline::line(const QList<QPointF> &points)
+{
+    QPainterPath path;
+    for (qsizetype i = 0; i < points.size(); ++i)
+        i == 0 ? path.moveTo(points[i]) : path.lineTo(points[i]);
+    return path;
+}
+
+QPainterPath VLSparkline::area(const QList<QPointF> &points, const QSizeF &size)
+{
+    QPainterPath path = line(points);
+    if (points.isEmpty())
+        return path;
+    path.lineTo(size.width(), size.height());
+    path.lineTo(0, size.height());
+    path.closeSubpath();
+    return path;
+}
+
+void VLSparkline::paintEvent(QPaintEvent *)
+{
+    const QSizeF size = this->size();
+    const QList<QPointF> pts = points(m_values, m_top, size);
+    if (pts.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wash(0, 0, 0, size.height());
+    QColor top = m_color;
+    top.setAlphaF(0.3f);
+    QColor bottom = m_color;
+    bottom.setAlphaF(0.02f);
+    wash.setColorAt(0, top);
+    wash.setColorAt(1, bottom);
+    p.fillPath(area(pts, size), wash);
+    QPen pen(m_color, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    p.strokePath(line(pts), pen);
+}

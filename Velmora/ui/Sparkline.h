@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPainterPath>
+#include <QSizeF>
+#include <QWidget>
+
+#include <optional>
+
+// A filled line chart of a series that fills the whole frame it is given: the area under the line
+// washed in the colour (0.3 opacity at the top fading to 0.02 at the bottom), the line over it.
+class VLSparkline : public QWidget
+{
+    Q_OBJECT
+public:
+    VLSparkline(const QList<double> &values, std::optional<double> top, const QColor &color, QWidget *parent = nullptr);
+
+    const QList<double> &values() const { return m_values; }
+    void setValues(const QList<double> &values, std::optional<double> top);
+    void setColor(const QColor &color);
+
+    // The value at the top edge: `top`, else 1.15 × the largest value (1.15 with no values), at
+    // least 0.001.
+    static double scale(const QList<double> &values, std::optional<double> top);
+    // Point i of n at x = width × i / (n − 1) and y = height × (1 − value / scale), the share
+    // clamped to 0…1.
+    static QList<QPointF> points(const QList<double> &values, std::optional<double> top, const QSizeF &size);
+    // The line, and the area under it closed along the bottom edge.
+    static QPainterPath line(const QList<QPointF> &points);
+    static QPainterPath area(const QList<QPointF> &points, const QSizeF &size);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<double> m_values;
+    std::optional<double> m_top;
+    QColor m_color;
+};
