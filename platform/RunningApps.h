@@ -31,8 +31,27 @@ public:
     // Make this process findable under its bundle identifier; false when another copy already is.
     virtual bool announce(const QString &bundleID) = 0;
 
+    // Asks the app to quit the ordinary way (it may take its time, or refuse); true when the
+    // request was delivered. May wait briefly for the other copy: call it off the main thread.
+    virtual bool terminate(const RunningApp &app)
+    {
+        Q_UNUSED(app)
+        return false;
+    }
+
+    // Starts the application at a path (an app bundle, or a program) with these arguments,
+    // without bringing it forward; true when it was started.
+    virtual bool launch(const QString &path, const QStringList &arguments)
+    {
+        Q_UNUSED(path)
+        Q_UNUSED(arguments)
+        return false;
+    }
+
 signals:
     void activateRequested();
+    // Another program asked this one to quit; the application quits right after.
+    void terminateRequested();
     void filesReceived(const QStringList &files);
 
 protected:

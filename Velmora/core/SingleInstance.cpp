@@ -27,20 +27,11 @@ namespace {
 int lockFD = -1;
 
 // The command line as the process was started, also before an application object exists.
-QStringList commandLine()
+QStringList ownCommandLine()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::arguments();
-    QFile file(QStringLiteral("/proc/self/cmdline"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList args;
-    const QByteArray all = file.readAll();
-    for (const QByteArray &arg : all.split('\0'))
-        args << QString::fromLocal8Bit(arg);
-    if (!args.isEmpty() && args.last().isEmpty() && all.endsWith('\0'))
-        args.removeLast();
-    return args;
+    return VLSingleInstance::commandLine(::getpid());
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -51,6 +42,23 @@ bool writeAll(int fd, const QByteArray &bytes)
 } // namespace
 
 namespace VLSingleInstance {
+
+QStringList commandLine(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The kernel gives at most a few megabytes of arguments; nothing longer is read.
+    const QByteArray all = file.read(maxCommandLine);
+    QStringList args;
+    for (const QByteArray &arg : all.split('\0'))
+        args << QString::fromLocal8Bit(arg);
+    if (!args.isEmpty() && args.last().isEmpty() && all.endsWith('\0'))
+        args.removeLast();
+    return args;
+}
 
 const QStringList &copyPrefixes()
 {
@@ -86,7 +94,7 @@ void exitProcess(int status)
 
 bool enforce(const std::optional<QString> &name, bool activateOther, const ExitFunction &exit)
 {
-    if (allowsCopies(commandLine(), QProcessEnvironment::systemEnvironment()))
+    if (allowsCopies(ownCommandLine(), QProcessEnvironment::systemEnvironment()))
         return true;
 
     if (const auto running = other(Bundle::main().identifier, QCoreApplication::applicationPid())) {

@@ -31,6 +31,11 @@ void exitProcess(int status);
 // identifier; `name` names the lock's folder in Application Support (no lock when absent).
 bool enforce(const std::optional<QString> &name, bool activateOther, const ExitFunction &exit = exitProcess);
 
+// A running process's arguments exactly as it was started (program path first); empty when they
+// cannot be read (no such process, or another user's).
+QStringList commandLine(qint64 pid);
+inline constexpr qint64 maxCommandLine = 16 * 1024 * 1024;
+
 // Whether the command line (program path first, never examined) or the environment allows a
 // second copy.
 bool allowsCopies(const QStringList &args, const QProcessEnvironment &env);

@@ -7,10 +7,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -87,16 +93,126 @@ std::optional<QString> folder()
     return VLFolderWatch::folderOf(*file);
 }
 
+namespace {
+
+std::optional<qint64> modifiedAt(const QString &file)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.st_mtim.tv_sec) * 1000000000LL + qint64(info.st_mtim.tv_nsec);
+}
+
+// Writes the look file on a thread of its own, one record at a time; a record asked for while
+// another is being written replaces any still waiting, so a slider drag costs the disk only as
+// many writes as it can take.
+class Publisher
+{
+public:
+    struct Job {
+        QString file;
+        VLLookChoice choice;
+        QPointer<QObject> context;
+        std::function<void(std::optional<qint64>)> done;
+    };
+
+    static Publisher &instance()
+    {
+        // Never destroyed: writes still pending at exit are finished by the exit hook first.
+        static Publisher *publisher = [] {
+            auto *p = new Publisher;
+            std::atexit([] { Publisher::instance().wait(); });
+            return p;
+        }();
+        return *publisher;
+    }
+
+    void post(Job job)
+    {
+        QMutexLocker locker(&m_lock);
+        hookQuit();
+        m_pending = std::move(job);
+        if (m_busy)
+            return;
+        m_busy = true;
+        m_pool.start([this] { drain(); });
+    }
+
+    bool busy()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_busy;
+    }
+
+    void wait()
+    {
+        QMutexLocker locker(&m_lock);
+        while (m_busy)
+            m_idle.wait(&m_lock);
+    }
+
+private:
+    Publisher() { m_pool.setMaxThreadCount(1); }
+
+    void hookQuit()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || m_hooked == app)
+            return;
+        m_hooked = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { Publisher::instance().wait(); });
+    }
+
+    void drain()
+    {
+        for (;;) {
+            std::optional<Job> job;
+            {
+                QMutexLocker locker(&m_lock);
+                job.swap(m_pending);
+                if (!job) {
+                    m_busy = false;
+                    m_idle.wakeAll();
+                    return;
+                }
+            }
+            writeNow(*job);
+        }
+    }
+
+    static void writeNow(const Job &job)
+    {
+        const std::optional<QByteArray> current = VLLookFiles::read(job.file);
+        const std::optional<VLLookChoice> stored = current ? VLLookChoice::fromJson(*current) : std::nullopt;
+        if (!stored || !(*stored == job.choice)) {
+            if (const std::optional<QByteArray> bytes = job.choice.encoded())
+                VLLookFiles::writeAtomically(job.file, *bytes);
+        }
+        if (!job.done || !job.context)
+            return;
+        const std::optional<qint64> date = modifiedAt(job.file);
+        QMetaObject::invokeMethod(
+            job.context.data(), [done = job.done, date] { done(date); }, Qt::QueuedConnection);
+    }
+
+    QMutex m_lock;
+    QWaitCondition m_idle;
+    std::optional<Job> m_pending;
+    bool m_busy = false;
+    QThreadPool m_pool;
+    QPointer<QCoreApplication> m_hooked;
+};
+
+} // namespace
+
 std::optional<qint64> modified()
 {
     const std::optional<QString> file = path();
     if (!file)
         return std::nullopt;
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(*file).constData(), &info) != 0)
-        return std::nullopt;
-    return qint64(info.st_mtim.tv_sec) * 1000000000LL + qint64(info.st_mtim.tv_nsec);
+    waitForWrites();
+    return modifiedAt(*file);
 }
 
 std::optional<QByteArray> data()
@@ -104,6 +220,7 @@ std::optional<QByteArray> data()
     const std::optional<QString> file = path();
     if (!file)
         return std::nullopt;
+    waitForWrites();
     return VLLookFiles::read(*file);
 }
 
@@ -115,17 +232,22 @@ std::optional<VLLookChoice> read()
     return VLLookChoice::fromJson(*bytes);
 }
 
-void write(const VLLookChoice &choice)
+void write(const VLLookChoice &choice, QObject *context, std::function<void(std::optional<qint64>)> done)
 {
     const std::optional<QString> file = path();
     if (!file)
         return;
-    if (const std::optional<VLLookChoice> current = read(); current && *current == choice)
-        return;
-    const std::optional<QByteArray> bytes = choice.encoded();
-    if (!bytes)
-        return;
-    VLLookFiles::writeAtomically(*file, *bytes);
+    Publisher::instance().post({ *file, choice, context, std::move(done) });
+}
+
+bool writing()
+{
+    return Publisher::instance().busy();
+}
+
+void waitForWrites()
+{
+    Publisher::instance().wait();
 }
 
 bool write(const QByteArray &bytes)

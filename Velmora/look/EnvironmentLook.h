@@ -3,8 +3,10 @@
 #include "Velmora/look/LookChoice.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The shared look file through which all suite apps of the user keep one look: where it is, and
@@ -37,8 +39,20 @@ std::optional<QByteArray> data();
 std::optional<VLLookChoice> read();
 
 // Writes the record unless the file already holds an equal one; then the file, and its date,
-// stay untouched. Failures are silent.
-void write(const VLLookChoice &choice);
+// stay untouched. Failures are silent. The write happens off the calling thread, since it waits
+// for the disk: writes that follow each other quickly are gathered, so that only the newest record
+// reaches the file. `done`, when given, is then called on `context`'s thread with the file's date
+// after the write (absent when it could not be read); it is not called if `context` has gone.
+// Reads of this process (`modified`, `data`, `read`) wait for the writes already asked for, and
+// pending writes are finished when the application quits.
+void write(const VLLookChoice &choice, QObject *context = nullptr,
+    std::function<void(std::optional<qint64>)> done = {});
+
+// True while a write asked for by this process has not reached the file yet.
+bool writing();
+
+// Waits until every write asked for by this process has reached the file.
+void waitForWrites();
 
 // Stores bytes that another party produced, unchanged, when they decode as a valid record.
 // Always rewrites the file. True when the bytes were written.

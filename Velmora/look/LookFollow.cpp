@@ -34,6 +34,10 @@ void Look::pullEnvironment(bool force)
 {
     if (!m_together)
         return;
+    // Our own write is still on its way: the file holds nothing newer than this look, and reading
+    // it now would wait for the disk.
+    if (VLEnvironmentLook::writing())
+        return;
     const auto date = VLEnvironmentLook::modified();
     if (!date)
         return;
@@ -52,7 +56,7 @@ void Look::publishEnvironment()
 {
     if (!m_together)
         return;
-    VLEnvironmentLook::write(snapshotChoice());
-    // Our own write must not come back as somebody else's change.
-    m_lastSeen = VLEnvironmentLook::modified();
+    // Our own write must not come back as somebody else's change: its date is remembered once it
+    // is on disk.
+    VLEnvironmentLook::write(snapshotChoice(), this, [this](std::optional<qint64> date) { m_lastSeen = date; });
 }

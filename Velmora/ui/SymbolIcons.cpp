@@ -92,6 +92,31 @@ void radioWaves(const Canvas &c, bool left)
     }
 }
 
+// A battery on its side, filled up to `level` (0…1), with a bolt cut out when charging.
+void batteryGlyph(const Canvas &c, qreal level, bool bolt)
+{
+    c.pen();
+    const qreal r = 0.12 * c.box.height();
+    c.p.drawRoundedRect(c.rect(0.02, 0.2, 0.84, 0.6), r, r);
+    c.fill();
+    c.p.drawRoundedRect(c.rect(0.9, 0.38, 0.08, 0.24), r / 3, r / 3);
+    if (level > 0)
+        c.p.drawRect(c.rect(0.1, 0.32, 0.68 * level, 0.36));
+    if (bolt) {
+        c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+        QPainterPath path;
+        path.moveTo(c.at(0.5, 0.22));
+        path.lineTo(c.at(0.32, 0.54));
+        path.lineTo(c.at(0.46, 0.54));
+        path.lineTo(c.at(0.4, 0.8));
+        path.lineTo(c.at(0.6, 0.44));
+        path.lineTo(c.at(0.47, 0.44));
+        path.closeSubpath();
+        c.p.drawPath(path);
+        c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+}
+
 const std::vector<Symbol> &table()
 {
     static const std::vector<Symbol> symbols {
@@ -117,6 +142,12 @@ const std::vector<Symbol> &table()
             [](const Canvas &c) {
                 c.pen();
                 c.polyline({ { 0.1, 0.55 }, { 0.38, 0.85 }, { 0.9, 0.12 } });
+            } },
+        { "plus", 1.0, { "list-add-symbolic", "list-add", nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.5, 0.1 }, { 0.5, 0.9 } });
+                c.polyline({ { 0.1, 0.5 }, { 0.9, 0.5 } });
             } },
         { "checkmark.circle.fill", 1.0, { "emblem-ok-symbolic", "emblem-default", nullptr },
             [](const Canvas &c) {
@@ -331,6 +362,122 @@ const std::vector<Symbol> &table()
                 c.polyline({ { 0.3, 0.52 }, { 0.45, 0.67 }, { 0.71, 0.36 } });
                 c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             } },
+        // The strip of the host app and its menus.
+        { "app.fill", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                c.p.drawRoundedRect(c.rect(0.08, 0.08, 0.84, 0.84), 0.22 * c.box.height(), 0.22 * c.box.height());
+            } },
+        { "play.fill", 0.85, { "media-playback-start-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                QPainterPath path;
+                path.moveTo(c.at(0.1, 0.05));
+                path.lineTo(c.at(0.95, 0.5));
+                path.lineTo(c.at(0.1, 0.95));
+                path.closeSubpath();
+                c.p.drawPath(path);
+            } },
+        { "eye.slash", 1.3, { "view-hidden-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                QPainterPath eye;
+                eye.moveTo(c.at(0.04, 0.5));
+                eye.quadTo(c.at(0.5, -0.05), c.at(0.96, 0.5));
+                eye.quadTo(c.at(0.5, 1.05), c.at(0.04, 0.5));
+                c.p.drawPath(eye);
+                c.p.drawEllipse(c.at(0.5, 0.5), 0.16 * c.box.height(), 0.16 * c.box.height());
+                c.polyline({ { 0.12, 0.05 }, { 0.88, 0.95 } });
+            } },
+        { "power", 1.0, { "system-shutdown-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.arc(0.5, 0.55, 0.4, 270, 290);
+                c.polyline({ { 0.5, 0.05 }, { 0.5, 0.5 } });
+            } },
+        { "xmark.circle", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0, 0, 1, 1));
+                c.polyline({ { 0.33, 0.33 }, { 0.67, 0.67 } });
+                c.polyline({ { 0.67, 0.33 }, { 0.33, 0.67 } });
+            } },
+        { "cpu", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawRoundedRect(c.rect(0.2, 0.2, 0.6, 0.6), 0.08 * c.box.height(), 0.08 * c.box.height());
+                c.fill();
+                c.p.drawRect(c.rect(0.36, 0.36, 0.28, 0.28));
+                c.pen();
+                for (const qreal at : { 0.35, 0.5, 0.65 }) {
+                    c.polyline({ { at, 0.02 }, { at, 0.18 } });
+                    c.polyline({ { at, 0.82 }, { at, 0.98 } });
+                    c.polyline({ { 0.02, at }, { 0.18, at } });
+                    c.polyline({ { 0.82, at }, { 0.98, at } });
+                }
+            } },
+        { "memorychip", 1.3, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawRoundedRect(c.rect(0.03, 0.22, 0.94, 0.5), 0.06 * c.box.height(), 0.06 * c.box.height());
+                for (const qreal at : { 0.2, 0.4, 0.6, 0.8 }) {
+                    c.polyline({ { at, 0.72 }, { at, 0.92 } });
+                    c.polyline({ { at - 0.06, 0.36 }, { at - 0.06, 0.58 } });
+                }
+            } },
+        { "internaldrive", 1.3, { "drive-harddisk-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawRoundedRect(c.rect(0.03, 0.2, 0.94, 0.6), 0.12 * c.box.height(), 0.12 * c.box.height());
+                c.polyline({ { 0.03, 0.56 }, { 0.97, 0.56 } });
+                c.fill();
+                c.p.drawEllipse(c.at(0.8, 0.68), 0.05 * c.box.height(), 0.05 * c.box.height());
+            } },
+        { "arrow.up.arrow.down", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.3, 0.95 }, { 0.3, 0.05 } });
+                c.polyline({ { 0.1, 0.25 }, { 0.3, 0.05 }, { 0.5, 0.25 } });
+                c.arrowDown(0.7, 0.05, 0.95, 0.2);
+            } },
+        { "battery.0percent", 2.0, { nullptr, nullptr, nullptr }, [](const Canvas &c) { batteryGlyph(c, 0, false); } },
+        { "battery.25percent", 2.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) { batteryGlyph(c, 0.25, false); } },
+        { "battery.75percent", 2.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) { batteryGlyph(c, 0.75, false); } },
+        { "battery.100percent", 2.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) { batteryGlyph(c, 1, false); } },
+        { "battery.100percent.bolt", 2.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) { batteryGlyph(c, 1, true); } },
+        { "gauge.with.dots.needle.33percent", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0, 0, 1, 1));
+                c.polyline({ { 0.5, 0.55 }, { 0.3, 0.35 } });
+                c.fill();
+                for (const auto &[x, y] : { std::pair { 0.22, 0.55 }, std::pair { 0.3, 0.3 }, std::pair { 0.5, 0.2 },
+                         std::pair { 0.7, 0.3 }, std::pair { 0.78, 0.55 } })
+                    c.p.drawEllipse(c.at(x, y), 0.035 * c.box.height(), 0.035 * c.box.height());
+                c.p.drawEllipse(c.at(0.5, 0.55), 0.07 * c.box.height(), 0.07 * c.box.height());
+            } },
+        { "square.grid.3x3.fill", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                for (int row = 0; row < 3; ++row) {
+                    for (int col = 0; col < 3; ++col)
+                        c.p.drawRoundedRect(c.rect(0.02 + col * 0.34, 0.02 + row * 0.34, 0.28, 0.28),
+                            0.05 * c.box.height(), 0.05 * c.box.height());
+                }
+            } },
+        { "chart.bar.xaxis", 1.1, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.02, 0.95 }, { 0.98, 0.95 } });
+                c.fill();
+                c.p.drawRect(c.rect(0.12, 0.5, 0.18, 0.36));
+                c.p.drawRect(c.rect(0.41, 0.1, 0.18, 0.76));
+                c.p.drawRect(c.rect(0.7, 0.32, 0.18, 0.54));
+            } },
         // States of a permission, and the wait before they are known.
         { "hourglass", 0.75, { nullptr, nullptr, nullptr },
             [](const Canvas &c) {
@@ -369,13 +516,6 @@ const std::vector<Symbol> &table()
                 c.polyline({ { 0.33, 0.33 }, { 0.67, 0.67 } });
                 c.polyline({ { 0.67, 0.33 }, { 0.33, 0.67 } });
                 c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            } },
-        { "xmark.circle", 1.0, { nullptr, nullptr, nullptr },
-            [](const Canvas &c) {
-                c.pen();
-                c.p.drawEllipse(c.rect(0.04, 0.04, 0.92, 0.92));
-                c.polyline({ { 0.34, 0.34 }, { 0.66, 0.66 } });
-                c.polyline({ { 0.66, 0.34 }, { 0.34, 0.66 } });
             } },
         { "questionmark.circle", 1.0, { "dialog-question-symbolic", nullptr, nullptr },
             [](const Canvas &c) {

@@ -2,16 +2,21 @@
 
 #include "platform/Home.h"
 #include "platform/PeerCredentials.h"
+#include "platform/SettingsFile.h"
+#include "platform/linux/PlistCoding.h"
 #include "platform/linux/RunningCopyMessage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -221,6 +226,58 @@ bool LocalRunningApps::open(const RunningApp &app, const QStringList &files)
     return reply && reply->value(QStringLiteral("ok")).toBool();
 }
 
+bool LocalRunningApps::terminate(const RunningApp &app)
+{
+    if (m_listenFd >= 0 && app.pid == QCoreApplication::applicationPid()) {
+        emit terminateRequested();
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        return true;
+    }
+    // The copy that owns the place is the one asked; it must be the process meant.
+    const auto hello = withBundle(app.bundleID);
+    if (hello.isEmpty() || hello.first().pid != app.pid)
+        return false;
+    const auto reply = ask(app.bundleID, QJsonObject { { QStringLiteral("type"), QStringLiteral("quit") } });
+    return reply && reply->value(QStringLiteral("ok")).toBool();
+}
+
+QString LocalRunningApps::program(const QString &path)
+{
+    if (path == QLatin1String("/System/Applications/Utilities/Activity Monitor.app")) {
+        for (const char *name : { "gnome-system-monitor", "plasma-systemmonitor", "ksysguard", "mate-system-monitor",
+                 "xfce4-taskmanager", "lxtask" }) {
+            const QString found = QStandardPaths::findExecutable(QLatin1String(name));
+            if (!found.isEmpty())
+                return found;
+        }
+        return {};
+    }
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        const auto bytes = SettingsFile::read(path + QStringLiteral("/Contents/Info.plist"));
+        const auto plist = bytes ? PlistCoding::decode(*bytes) : std::nullopt;
+        if (!plist)
+            return {};
+        const QVariant name = plist->value(QStringLiteral("CFBundleExecutable"));
+        // A name, never a way out of the bundle.
+        if (name.typeId() != QMetaType::QString || name.toString().isEmpty()
+            || name.toString().contains(QLatin1Char('/')) || name.toString() == QLatin1String("..")
+            || name.toString() == QLatin1String("."))
+            return {};
+        const QFileInfo exe(path + QStringLiteral("/Contents/MacOS/") + name.toString());
+        return exe.isFile() && exe.isExecutable() ? exe.filePath() : QString();
+    }
+    return info.isFile() && info.isExecutable() ? info.filePath() : QString();
+}
+
+bool LocalRunningApps::launch(const QString &path, const QStringList &arguments)
+{
+    const QString exe = program(path);
+    if (exe.isEmpty())
+        return false;
+    return QProcess::startDetached(exe, arguments, QFileInfo(exe).path());
+}
+
 bool LocalRunningApps::announce(const QString &bundleID)
 {
     if (m_listenFd >= 0)
@@ -367,8 +424,12 @@ void LocalRunningApps::answer(QLocalSocket *socket)
     // is acted on, since acting may show a window and run events that close connections.
     socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
     socket->disconnectFromServer();
-    if (request.type == Type::Activate)
+    if (request.type == Type::Activate) {
         emit activateRequested();
-    else if (request.type == Type::Open)
+    } else if (request.type == Type::Open) {
         emit filesReceived(request.files);
+    } else if (request.type == Type::Quit) {
+        emit terminateRequested();
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    }
 }

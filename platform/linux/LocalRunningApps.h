@@ -13,8 +13,9 @@ class QSocketNotifier;
 
 // Running copies meet over a local socket of the user's account, one per bundle identifier, in
 // a folder only the user can enter (the session's runtime folder, or one under the account's
-// home). The first copy owns it; others connect, ask who it is, ask it to come forward, or hand
-// it files. Messages are single-line JSON objects with a "type" (hello, activate, open); the
+// home). The first copy owns it; others connect, ask who it is, ask it to come forward, hand it
+// files, or ask it to quit. Messages are single-line JSON objects with a "type" (hello,
+// activate, open, quit); the
 // reply is one JSON line, and each connection carries one request. Both sides check that the
 // other end belongs to the same user.
 //
@@ -32,6 +33,13 @@ public:
     bool activate(const RunningApp &app) override;
     bool open(const RunningApp &app, const QStringList &files) override;
     bool announce(const QString &bundleID) override;
+    bool terminate(const RunningApp &app) override;
+    bool launch(const QString &path, const QStringList &arguments) override;
+
+    // The program that starts the application at a path: an app bundle's executable (named in
+    // its Contents/Info.plist, inside Contents/MacOS), or the path itself when it is a program.
+    // The system's activity monitor stands for the desktop's own. Empty when there is none.
+    static QString program(const QString &path);
 
     // The meeting point for this account and bundle; empty when the user has no private folder
     // for it.

@@ -22,6 +22,8 @@ Request request(const QByteArray &line)
         out.type = Request::Type::Hello;
     } else if (type == QLatin1String("activate")) {
         out.type = Request::Type::Activate;
+    } else if (type == QLatin1String("quit")) {
+        out.type = Request::Type::Quit;
     } else if (type == QLatin1String("open")) {
         out.type = Request::Type::Open;
         for (const QJsonValue &v : request.value(QStringLiteral("files")).toArray()) {

@@ -14,7 +14,7 @@ std::optional<QJsonObject> object(const QByteArray &line);
 
 // What a connecting copy asks for. Unknown covers a line that is no request at all.
 struct Request {
-    enum class Type { Hello, Activate, Open, Unknown };
+    enum class Type { Hello, Activate, Open, Quit, Unknown };
     Type type = Type::Unknown;
     QStringList files; // for Open: the texts of "files", other elements skipped
 };

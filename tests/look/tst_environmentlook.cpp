@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <fcntl.h>
@@ -81,6 +82,7 @@ private slots:
     void writeOfEqualRecordLeavesFileAlone();
     void writeOfDifferentRecordReplacesFile();
     void writeCreatesMissingFolder();
+    void burstOfWritesEndsWithTheLastRecord();
     void writeIsOwnerOnly();
     void writeThroughALinkKeepsTheLink();
     void hostileFilesReadAsUnreadable_data();
@@ -350,11 +352,37 @@ void TestEnvironmentLook::writeOfDifferentRecordReplacesFile()
     QVERIFY(QDir(m_dir->filePath(QStringLiteral("orlin"))).entryList(QDir::Files | QDir::Hidden).size() == 1);
 }
 
+void TestEnvironmentLook::burstOfWritesEndsWithTheLastRecord()
+{
+    // A slider drag: one write per step, from the main thread, none waiting for the disk. The
+    // callbacks arrive on this thread, and the last one reports the date of the finished file.
+    QObject context;
+    std::optional<qint64> reported;
+    int callbacks = 0;
+    VLLookChoice choice = sample();
+    for (int step = 0; step < 100; ++step) {
+        choice.tint = step / 100.0;
+        VLEnvironmentLook::write(choice, &context, [&](std::optional<qint64> date) {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            reported = date;
+            ++callbacks;
+        });
+    }
+    const std::optional<VLLookChoice> stored = VLEnvironmentLook::read();
+    QVERIFY(stored);
+    QCOMPARE(stored->tint, 0.99);
+    QVERIFY(!VLEnvironmentLook::writing());
+    QTRY_VERIFY(reported == VLEnvironmentLook::modified());
+    QVERIFY(callbacks >= 1 && callbacks <= 100);
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("orlin"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 void TestEnvironmentLook::writeCreatesMissingFolder()
 {
     const QString deep = m_dir->filePath(QStringLiteral("a/b/c/look.json"));
     VLEnvironmentLook::setPath(deep);
     VLEnvironmentLook::write(sample());
+    VLEnvironmentLook::waitForWrites();
     QVERIFY(QFile::exists(deep));
     QVERIFY(VLEnvironmentLook::read() && *VLEnvironmentLook::read() == sample());
 

@@ -212,7 +212,7 @@ void TestLookApply::configureWithAStoredStyleOnlyPulls()
 void TestLookApply::configureTakesAValidSharedLookAtOnce()
 {
     ApplyFixture f;
-    VLEnvironmentLook::write(VLLookChoice(QStringLiteral("sunset"), 0.1, 0.3, 0.1, QStringLiteral("dark"), 1, 0, 1, 1));
+    VLEnvironmentLook::write(*VLLookChoice(QStringLiteral("sunset"), 0.1, 0.3, 0.1, QStringLiteral("dark"), 1, 0, 1, 1).encoded());
     Look &look = f.make();
     look.configure(QStringLiteral("airdrop"));
     // Five seeding applies, then one for the shared look that replaces the seed.
@@ -226,7 +226,7 @@ void TestLookApply::configureTakesAValidSharedLookAtOnce()
 void TestLookApply::configureOfAnUnknownAppChangesNothing()
 {
     ApplyFixture f;
-    VLEnvironmentLook::write(VLLookChoice(QStringLiteral("sunset"), 0.1, 0.3, 0.1, QStringLiteral("dark"), 1, 0, 1, 1));
+    VLEnvironmentLook::write(*VLLookChoice(QStringLiteral("sunset"), 0.1, 0.3, 0.1, QStringLiteral("dark"), 1, 0, 1, 1).encoded());
     Look &look = f.make();
     QSignalSpy spy(&look, &Look::changed);
     look.configure(QStringLiteral("nosuchapp"));

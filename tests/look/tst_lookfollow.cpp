@@ -95,6 +95,7 @@ void TestLookFollow::aPublishIsTakenByTheOtherLookAfterOneFolderEvent()
     a.look.use(seaChoice());
     a.applies = 0;
     a.look.publishEnvironment();
+    VLEnvironmentLook::waitForWrites();
     QVERIFY(QFile::exists(f.file));
     QTRY_COMPARE(b.look.style(), QStringLiteral("ocean"));
     QTest::qWait(200); // let every event of the write arrive
@@ -137,7 +138,7 @@ void TestLookFollow::theSameLookWithANewDateChangesNothing()
     f.touchLater(*VLEnvironmentLook::data());
     QVERIFY(VLEnvironmentLook::modified() != first);
     a.look.pullEnvironment(false);
-    QCOMPARE(a.look.lastSeen(), VLEnvironmentLook::modified());
+    QTRY_COMPARE(a.look.lastSeen(), VLEnvironmentLook::modified());
     QCOMPARE(a.applies, 0);
     QCOMPARE(spy.count(), 0);
 }
@@ -148,7 +149,7 @@ void TestLookFollow::ownPublishIsNotReadBack()
     Member a(QStringLiteral("test.a"));
     a.look.setStyle(QStringLiteral("mint"));
     a.look.publishEnvironment();
-    QCOMPARE(a.look.lastSeen(), VLEnvironmentLook::modified());
+    QTRY_COMPARE(a.look.lastSeen(), VLEnvironmentLook::modified());
     // The file now holds another look, but its date is the one this look wrote: an unforced pull
     // does not read it.
     const auto date = VLEnvironmentLook::modified();
@@ -181,7 +182,7 @@ void TestLookFollow::invalidLooksAreIgnored()
     Member a(QStringLiteral("test.a"));
     a.look.pullEnvironment(false);
     QCOMPARE(a.look.style(), QStringLiteral("violet"));
-    QCOMPARE(a.look.lastSeen(), VLEnvironmentLook::modified());
+    QTRY_COMPARE(a.look.lastSeen(), VLEnvironmentLook::modified());
     a.look.pullEnvironment(true);
     QCOMPARE(a.look.style(), QStringLiteral("violet"));
     QCOMPARE(a.applies, 0);
@@ -209,13 +210,15 @@ void TestLookFollow::togetherOffNeitherTakesNorWrites()
     Member a(QStringLiteral("test.a"));
     a.look.setTogether(false);
     a.look.publishEnvironment();
+    VLEnvironmentLook::waitForWrites();
     QVERIFY(!QFile::exists(f.file));
     a.look.markUndo();
     a.look.setStyle(QStringLiteral("mint"));
     a.look.undo();
+    VLEnvironmentLook::waitForWrites();
     QVERIFY(!QFile::exists(f.file));
 
-    VLEnvironmentLook::write(seaChoice());
+    VLEnvironmentLook::write(*seaChoice().encoded());
     a.look.pullEnvironment(true);
     QCOMPARE(a.look.style(), QStringLiteral("violet"));
     QVERIFY(!a.look.lastSeen());
@@ -226,7 +229,7 @@ void TestLookFollow::switchingTogetherOnPullsAtOnce()
     FollowFixture f;
     Member a(QStringLiteral("test.a"));
     a.look.setTogether(false);
-    VLEnvironmentLook::write(seaChoice());
+    VLEnvironmentLook::write(*seaChoice().encoded());
     a.applies = 0;
     a.look.setTogether(false);
     QCOMPARE(a.look.style(), QStringLiteral("violet"));
@@ -258,7 +261,7 @@ void TestLookFollow::takenLookIsStoredInTheAppsDefaults()
     choice.image = QStringLiteral("dune");
     choice.blur = 4;
     choice.font = QStringLiteral("serif");
-    VLEnvironmentLook::write(choice);
+    VLEnvironmentLook::write(*choice.encoded());
     {
         Member a(QStringLiteral("test.a"));
         a.look.markUndo();

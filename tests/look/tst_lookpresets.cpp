@@ -271,6 +271,7 @@ void TestLookPresets::resetGoesBackToTheAppDefaults()
     QCOMPARE(look.imageBlur(), 0.0);
     QVERIFY(!look.together());
     QVERIFY(look.undoChoice() == undoPoint);
+    VLEnvironmentLook::waitForWrites();
     QVERIFY(!QFile::exists(f.file));
 }
 
@@ -327,7 +328,7 @@ void TestLookPresets::undoGoesBackAndPublishes()
     QVERIFY(look.snapshotChoice() == before);
     QVERIFY(!look.canUndo());
     QVERIFY(VLEnvironmentLook::read() == before);
-    QCOMPARE(look.lastSeen(), VLEnvironmentLook::modified());
+    QTRY_COMPARE(look.lastSeen(), VLEnvironmentLook::modified());
     QVERIFY(look.undoChoice() == before);
 }
 

@@ -96,6 +96,9 @@ private slots:
     void longLineIsDropped();
     void idleConnectionIsClosed();
     void floodOfConnections();
+    void ownerIsAskedToQuit();
+    void programOfAnApp();
+    void launchPassesArgumentsExactly();
 
 private:
     // Runs with the environment's runtime folder put back afterwards.
@@ -395,6 +398,82 @@ void TestRunningApps::floodOfConnections()
         ::close(fd);
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().pid, QCoreApplication::applicationPid());
+}
+
+void TestRunningApps::ownerIsAskedToQuit()
+{
+    TestHome home;
+    const QString bundle = QStringLiteral("app.orlin.quitter");
+    LocalRunningApps first;
+    QVERIFY(first.announce(bundle));
+    QSignalSpy asked(&first, &RunningApps::terminateRequested);
+    const qint64 pid = QCoreApplication::applicationPid();
+
+    // A request naming another process reaches nobody.
+    auto wrong = QtConcurrent::run([bundle, pid] {
+        LocalRunningApps second;
+        return second.terminate(RunningApp { pid + 1, bundle });
+    });
+    QTRY_VERIFY(wrong.isFinished());
+    QVERIFY(!wrong.result());
+    QCOMPARE(asked.count(), 0);
+
+    auto right = QtConcurrent::run([bundle, pid] {
+        LocalRunningApps second;
+        return second.terminate(RunningApp { pid, bundle });
+    });
+    QTRY_VERIFY(right.isFinished());
+    QVERIFY(right.result());
+    QTRY_COMPARE(asked.count(), 1);
+}
+
+void TestRunningApps::programOfAnApp()
+{
+    TestHome home;
+    const QString app = home.file(QStringLiteral("Apps/Тест.app"));
+    QVERIFY(QDir().mkpath(app + QStringLiteral("/Contents/MacOS")));
+    const auto plist = [&app](const QByteArray &exe) {
+        QFile file(app + QStringLiteral("/Contents/Info.plist"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                   "<key>CFBundleExecutable</key><string>"
+            + exe + "</string></dict></plist>");
+    };
+    const QString program = app + QStringLiteral("/Contents/MacOS/run");
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+
+    plist("run");
+    QCOMPARE(LocalRunningApps::program(app), QString()); // not executable yet
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    QCOMPARE(LocalRunningApps::program(app), program);
+    QCOMPARE(LocalRunningApps::program(program), program);
+    plist("../../../bin/sh");
+    QCOMPARE(LocalRunningApps::program(app), QString());
+    plist("..");
+    QCOMPARE(LocalRunningApps::program(app), QString());
+    QCOMPARE(LocalRunningApps::program(home.file(QStringLiteral("missing.app"))), QString());
+}
+
+void TestRunningApps::launchPassesArgumentsExactly()
+{
+    TestHome home;
+    const QString script = home.file(QStringLiteral("record"));
+    const QString out = home.file(QStringLiteral("args"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done > \"" + QFile::encodeName(out) + "\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    LocalRunningApps apps;
+    QVERIFY(apps.launch(script, { QStringLiteral("a b"), QString(), QStringLiteral("--x") }));
+    QTRY_VERIFY(QFileInfo(out).size() > 0);
+    QFile result(out);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("a b||--x|"));
+    QVERIFY(!apps.launch(home.file(QStringLiteral("nothing")), {}));
 }
 
 QTEST_GUILESS_MAIN(TestRunningApps)

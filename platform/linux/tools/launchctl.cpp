@@ -231,31 +231,48 @@ QByteArray unit(const Job &job)
 
 // --- detached processes ----------------------------------------------------------------------
 
-// The process is alive and is still the job's program (the number may have been reused).
-bool alive(pid_t pid, const Job &job)
+// A process as the pid file names it: its number and when it started, in clock ticks after boot,
+// so that a number the system has since given to another process is not taken for the job.
+struct Started {
+    pid_t pid = 0;
+    qint64 since = 0;
+};
+
+// When the process started; nothing when it is gone or a zombie.
+std::optional<qint64> startTime(pid_t pid)
 {
     if (pid <= 1 || ::kill(pid, 0) != 0)
-        return false;
+        return std::nullopt;
     const std::optional<QByteArray> stat = SettingsFile::read(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat)
-        return false;
-    const qsizetype close = stat->lastIndexOf(')');
-    if (close < 0 || close + 2 >= stat->size() || stat->at(close + 2) == 'Z')
-        return false;
-    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    return exe.isEmpty() || exe == QFileInfo(job.arguments.constFirst()).canonicalFilePath();
+        return std::nullopt;
+    // The command name in parentheses may hold spaces; the fields after it are plain.
+    const QList<QByteArray> fields = stat->mid(stat->lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20 || fields.at(0) == "Z")
+        return std::nullopt;
+    bool ok = false;
+    const qint64 since = fields.at(19).toLongLong(&ok);
+    return ok ? std::optional<qint64>(since) : std::nullopt;
 }
 
-std::optional<pid_t> runningPid(const Job &job)
+bool alive(const Started &process)
+{
+    return startTime(process.pid) == process.since;
+}
+
+std::optional<Started> runningPid(const Job &job)
 {
     const std::optional<QByteArray> bytes = SettingsFile::read(pidFile(job.label));
     if (!bytes)
         return std::nullopt;
-    bool ok = false;
-    const int pid = bytes->trimmed().toInt(&ok);
-    if (!ok || !alive(pid_t(pid), job))
+    const QList<QByteArray> words = bytes->trimmed().split(' ');
+    bool ok = words.size() == 2;
+    Started process;
+    process.pid = ok ? pid_t(words.at(0).toInt(&ok)) : 0;
+    process.since = ok ? words.at(1).toLongLong(&ok) : 0;
+    if (!ok || !alive(process))
         return std::nullopt;
-    return pid_t(pid);
+    return process;
 }
 
 void closeOtherDescriptors()
@@ -333,14 +350,13 @@ std::optional<pid_t> startDetached(const Job &job)
 
 void stopDetached(const Job &job)
 {
-    const std::optional<pid_t> pid = runningPid(job);
-    if (pid) {
-        ::kill(*pid, SIGTERM);
-        for (int i = 0; i < 50 && alive(*pid, job); ++i)
+    if (const std::optional<Started> process = runningPid(job)) {
+        ::kill(process->pid, SIGTERM);
+        for (int i = 0; i < 50 && alive(*process); ++i)
             QThread::msleep(50);
-        if (alive(*pid, job))
-            ::kill(*pid, SIGKILL);
-        for (int i = 0; i < 20 && alive(*pid, job); ++i)
+        if (alive(*process))
+            ::kill(process->pid, SIGKILL);
+        for (int i = 0; i < 20 && alive(*process); ++i)
             QThread::msleep(50);
     }
     QFile::remove(pidFile(job.label));
@@ -353,14 +369,16 @@ bool start(const Job &job)
     if (runningPid(job))
         return true;
     const std::optional<pid_t> pid = startDetached(job);
-    return pid && writeFile(pidFile(job.label), QByteArray::number(*pid) + '\n');
+    const std::optional<qint64> since = pid ? startTime(*pid) : std::nullopt;
+    // A program that ended at once is not running; its log says why.
+    return since && writeFile(pidFile(job.label), QByteArray::number(*pid) + ' ' + QByteArray::number(*since) + '\n');
 }
 
 std::optional<qint64> runningNow(const Job &job)
 {
     if (!job.systemd) {
-        const std::optional<pid_t> pid = runningPid(job);
-        return pid ? std::optional<qint64>(*pid) : std::nullopt;
+        const std::optional<Started> process = runningPid(job);
+        return process ? std::optional<qint64>(process->pid) : std::nullopt;
     }
     if (systemctl({ QStringLiteral("is-active"), QStringLiteral("--quiet"), unitName(job.label) }).code != 0)
         return std::nullopt;
