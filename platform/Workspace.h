@@ -27,6 +27,14 @@ public:
         return false;
     }
 
+    // Shows the file manager with the item at `path` selected; where the file manager cannot
+    // select items, it opens the item's folder. true when something was asked to show.
+    virtual bool reveal(const QString &path)
+    {
+        Q_UNUSED(path)
+        return false;
+    }
+
     // Whether an application or folder exists at that system path.
     virtual bool exists(const QString &path)
     {

@@ -478,6 +478,58 @@ const std::vector<Symbol> &table()
                 c.p.drawRect(c.rect(0.41, 0.1, 0.18, 0.76));
                 c.p.drawRect(c.rect(0.7, 0.32, 0.18, 0.54));
             } },
+        // States of a permission, and the wait before they are known.
+        { "hourglass", 0.75, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.08, 0.04 }, { 0.92, 0.04 } });
+                c.polyline({ { 0.08, 0.96 }, { 0.92, 0.96 } });
+                // Two bulbs meeting in the neck, the sand at the bottom.
+                c.polyline({ { 0.18, 0.04 }, { 0.18, 0.18 }, { 0.5, 0.5 }, { 0.18, 0.82 }, { 0.18, 0.96 } });
+                c.polyline({ { 0.82, 0.04 }, { 0.82, 0.18 }, { 0.5, 0.5 }, { 0.82, 0.82 }, { 0.82, 0.96 } });
+                c.fill();
+                QPainterPath sand;
+                sand.moveTo(c.at(0.5, 0.7));
+                sand.lineTo(c.at(0.76, 0.9));
+                sand.lineTo(c.at(0.24, 0.9));
+                sand.closeSubpath();
+                c.p.drawPath(sand);
+            } },
+        { "exclamationmark.circle.fill", 1.0, { "emblem-important-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                c.p.drawEllipse(c.rect(0, 0, 1, 1));
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.5, 0.24 }, { 0.5, 0.56 } });
+                c.fill();
+                const qreal dot = 0.065 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.74), dot, dot);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "xmark.circle.fill", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                c.p.drawEllipse(c.rect(0, 0, 1, 1));
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.33, 0.33 }, { 0.67, 0.67 } });
+                c.polyline({ { 0.67, 0.33 }, { 0.33, 0.67 } });
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "questionmark.circle", 1.0, { "dialog-question-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0.04, 0.04, 0.92, 0.92));
+                QPainterPath mark;
+                mark.moveTo(c.at(0.36, 0.38));
+                mark.cubicTo(c.at(0.36, 0.2), c.at(0.64, 0.2), c.at(0.64, 0.37));
+                mark.cubicTo(c.at(0.64, 0.5), c.at(0.5, 0.49), c.at(0.5, 0.6));
+                c.p.drawPath(mark);
+                c.fill();
+                const qreal dot = 0.06 * c.box.height();
+                c.p.drawEllipse(c.at(0.5, 0.75), dot, dot);
+            } },
         // Waits and saved copies: a failure, and no network.
         { "exclamationmark.triangle.fill", 1.1, { "dialog-warning-symbolic", nullptr, nullptr },
             [](const Canvas &c) {

@@ -1,8 +1,12 @@
 // The workspace on a Linux desktop: addresses and folders go to the desktop's default handlers.
-// Linux has no Finder: opening Finder opens the home folder in the file manager.
+// Linux has no Finder: opening Finder opens the home folder in the file manager, and an item is
+// shown selected through the desktop's file manager interface on the session bus.
 #include "platform/Home.h"
 #include "platform/Workspace.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,6 +14,8 @@
 namespace {
 
 const QString finderPath = QStringLiteral("/System/Library/CoreServices/Finder.app");
+// A file manager that is started by the call gets this long to show the item.
+constexpr int showItemsTimeoutMs = 10000;
 
 // Opening needs the desktop integration of a GUI application.
 bool desktopAvailable()
@@ -29,6 +35,29 @@ public:
         if (!QFileInfo::exists(path))
             return false;
         return openUrl(QUrl::fromLocalFile(path));
+    }
+
+    bool reveal(const QString &path) override
+    {
+        const QFileInfo item(path);
+        if (!item.exists())
+            return false;
+        const QUrl folder = QUrl::fromLocalFile(item.absolutePath());
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return openUrl(folder);
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("ShowItems"));
+        call << QStringList { QUrl::fromLocalFile(item.absoluteFilePath()).toString() } << QString();
+        // The answer comes later: the main thread never waits for the file manager.
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, showItemsTimeoutMs));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, folder](auto *done) {
+            if (done->isError())
+                openUrl(folder);
+            done->deleteLater();
+        });
+        return true;
     }
 
     bool exists(const QString &path) override { return path == finderPath || QFileInfo::exists(path); }

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QTest>
 
-// Every kind's symbol is drawn by the suite's icon table; a sheet of them is saved to look at.
+// Every kind's symbol, and every symbol of the permissions panel's states and summary, is drawn by
+// the suite's icon table; a sheet of them is saved to look at.
 class TestAccessSymbols : public QObject
 {
     Q_OBJECT
@@ -16,13 +17,17 @@ private slots:
 void TestAccessSymbols::everyKindHasItsGlyph()
 {
     VLSymbolIcons::setThemeIconsEnabled(false);
-    const QList<VLAccessKind> kinds = VLAccess::allKinds();
-    QImage sheet(QSize(int(kinds.size()) * 48, 48), QImage::Format_ARGB32_Premultiplied);
+    QStringList symbols;
+    for (VLAccessKind kind : VLAccess::allKinds())
+        symbols << VLAccess::symbol(kind);
+    symbols << QStringLiteral("checkmark.circle.fill") << QStringLiteral("xmark.circle.fill")
+            << QStringLiteral("xmark.circle") << QStringLiteral("questionmark.circle") << QStringLiteral("hourglass")
+            << QStringLiteral("exclamationmark.circle.fill") << QStringLiteral("checkmark.seal.fill");
+    QImage sheet(QSize(int(symbols.size()) * 48, 48), QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     int x = 0;
-    for (VLAccessKind kind : kinds) {
-        const QString symbol = VLAccess::symbol(kind);
+    for (const QString &symbol : symbols) {
         QVERIFY2(VLSymbolIcons::known(symbol), qPrintable(symbol));
         const QImage image = VLSymbolIcons::image(symbol, 16, Qt::black, std::nullopt, 2);
         int drawn = 0;

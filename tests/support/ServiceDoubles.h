@@ -65,10 +65,16 @@ public:
         return true;
     }
     bool exists(const QString &path) override { return installed.contains(path); }
+    bool reveal(const QString &path) override
+    {
+        revealed << path;
+        return true;
+    }
 
     QStringList installed;
     QList<QUrl> urls;
     QStringList paths;
+    QStringList revealed; // items shown selected in the file manager
 };
 
 class FakeSystemSettings final : public SystemSettings
