@@ -1,7 +1,7 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,17 +45,9 @@ class TestHub : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
 
-    void cleanup()
-    {
-        VLHub::resetForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void homeRule()
     {
@@ -238,7 +230,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 QTEST_GUILESS_MAIN(TestHub)

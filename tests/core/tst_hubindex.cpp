@@ -2,7 +2,7 @@
 #include "Velmora/core/Secrets.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "support/HostileFiles.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ class TestHubIndex : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 
     QString project(const QString &name, const QString &file) const
     {
@@ -92,17 +92,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
 
-    void cleanup()
-    {
-        VLHub::resetForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void parse_data()
     {

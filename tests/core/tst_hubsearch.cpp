@@ -2,7 +2,7 @@
 #include "Velmora/core/HubSearch.h"
 #include "Velmora/core/Module.h"
 #include "Velmora/core/VelmoraHub.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +43,7 @@ class TestHubSearch : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 
     QString registryFile() const
     {
@@ -60,17 +60,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
 
-    void cleanup()
-    {
-        VLHub::resetForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void search_data()
     {

@@ -1,7 +1,7 @@
 #include "Velmora/core/SettingsStore.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "platform/UserDefaults.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,15 +47,13 @@ class TestSettingsStore : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
+        m_home = std::make_unique<HubHome>();
         VLDefaultsSettingsStore::setSuite(VLDefaultsSettingsStore::appGroup());
     }
 
     void cleanup()
     {
         VLDefaultsSettingsStore::setSuite(VLDefaultsSettingsStore::appGroup());
-        VLHub::resetForTesting();
         m_home.reset();
     }
 
@@ -238,7 +236,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -3,8 +3,8 @@
 #include "Velmora/core/VelmoraSupervisor.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/ToolTable.h"
+#include "support/HubHome.h"
 #include "support/ScriptedSystem.h"
-#include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,15 +67,10 @@ class TestSupervisor : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
     void cleanup()
     {
         ToolTable::resetForTesting();
-        VLHub::resetForTesting();
         m_home.reset();
     }
 
@@ -103,7 +98,7 @@ private slots:
     void show();
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 void TestSupervisor::triesLeft_data()
