@@ -2,6 +2,7 @@
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
 #include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,33 +13,6 @@
 #include <memory>
 
 #include <sys/stat.h>
-
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 class TestHub : public QObject
 {
@@ -115,7 +89,7 @@ private slots:
 
     void saveThrowsWhenTheFolderCannotBeMade()
     {
-        writeFile(m_home->file("blocker"), "file");
+        QVERIFY(writeFile(m_home->file("blocker"), "file"));
         VLHub::setRoot(m_home->file("blocker/hub"));
         QVERIFY_THROWS_EXCEPTION(VLHub::Error, VLHub::save("x", VLHub::statusFile()));
         QVERIFY_THROWS_EXCEPTION(VLHub::Error, VLHub::saveJSON(QJsonObject {}, VLHub::statusFile()));
@@ -147,7 +121,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QCOMPARE(VLHub::settings(), VLVelmoraSettings {});
-        writeFile(VLHub::settingsFile(), json);
+        QVERIFY(writeFile(VLHub::settingsFile(), json));
         QCOMPARE(VLHub::settings(), VLVelmoraSettings {});
     }
 
@@ -177,7 +151,7 @@ private slots:
         extra.bundle = "com.example.extra";
         extra.pid = 1;
         VLMenuBar::registerIcon(extra, VLHub::root(), false);
-        writeFile(VLHub::hiddenIconsFile(), "[\"stale\"]");
+        QVERIFY(writeFile(VLHub::hiddenIconsFile(), "[\"stale\"]"));
 
         QByteArray seenAtNotice;
         Notifications::shared().observe(VLHub::noticeName(), std::nullopt, this,
@@ -205,7 +179,7 @@ private slots:
     void savingSettingsOnABrokenHubStillNotifies()
     {
         FakeNotifications notices;
-        writeFile(m_home->file("blocker"), "file");
+        QVERIFY(writeFile(m_home->file("blocker"), "file"));
         VLHub::setRoot(m_home->file("blocker/hub"));
         VLHub::save(VLVelmoraSettings {});
         QCOMPARE(notices.postedNames(), QStringList { "app.orlin.velmora.settings" });
@@ -221,11 +195,11 @@ private slots:
         QCOMPARE(VLHub::status(), list);
         QCOMPARE(modeOf(VLHub::statusFile()), 0600);
 
-        writeFile(VLHub::statusFile(), R"([{"id":"lab","state":"ok","detail":"","version":""},{"id":"x"}])");
+        QVERIFY(writeFile(VLHub::statusFile(), R"([{"id":"lab","state":"ok","detail":"","version":""},{"id":"x"}])"));
         QCOMPARE(VLHub::status(), QList<VLModuleStatus> {});
-        writeFile(VLHub::statusFile(), R"({"id":"lab"})");
+        QVERIFY(writeFile(VLHub::statusFile(), R"({"id":"lab"})"));
         QCOMPARE(VLHub::status(), QList<VLModuleStatus> {});
-        writeFile(VLHub::statusFile(), "[");
+        QVERIFY(writeFile(VLHub::statusFile(), "["));
         QCOMPARE(VLHub::status(), QList<VLModuleStatus> {});
     }
 

@@ -3,6 +3,7 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "support/HostileFiles.h"
 #include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,20 +22,6 @@ using Records = QList<VLHubRecord>;
 Q_DECLARE_METATYPE(Records)
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 bool setModified(const QString &path, qint64 seconds, long nanoseconds)
 {

@@ -3,6 +3,7 @@
 #include "Velmora/core/Module.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +14,6 @@
 #include <memory>
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 VLHubRecord record(const char *project, const char *heading, const char *text)
 {

@@ -3,6 +3,7 @@
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
 #include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,6 @@ VLMenuBarIconRecord icon(const QString &bundle)
     r.bundle = bundle;
     r.pid = 1;
     return r;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The catalogue's bundles in order, without the two never-hidden hosts.

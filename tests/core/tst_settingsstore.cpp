@@ -2,6 +2,7 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "platform/UserDefaults.h"
 #include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,33 +13,6 @@
 #include <sys/stat.h>
 
 using Values = QHash<QString, VLValue>;
-
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 class TestSettingsStore : public QObject
 {
@@ -137,7 +111,7 @@ private slots:
 
     void fileSaveFailureThrows()
     {
-        writeFile(VLHub::root(), "a file where the hub folder should be");
+        QVERIFY(writeFile(VLHub::root(), "a file where the hub folder should be"));
         VLFileSettingsStore store;
         QVERIFY_THROWS_EXCEPTION(VLHub::Error, store.save("notes", { { "x", VLValue::ofInt(1) } }));
         QCOMPARE(store.load("notes"), Values {});
@@ -146,9 +120,9 @@ private slots:
     void fileLoadIsLenient()
     {
         VLFileSettingsStore store;
-        writeFile(store.path("notes"), R"({"a":true,"b":3.0,"c":"x"})");
+        QVERIFY(writeFile(store.path("notes"), R"({"a":true,"b":3.0,"c":"x"})"));
         QCOMPARE(store.load("notes"), (Values { { "a", VLValue::ofBool(true) }, { "c", VLValue::ofString("x") } }));
-        writeFile(store.path("notes"), "not json");
+        QVERIFY(writeFile(store.path("notes"), "not json"));
         QCOMPARE(store.load("notes"), Values {});
     }
 
