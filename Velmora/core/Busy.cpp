@@ -4,8 +4,6 @@
 
 #include <QDeadlineTimer>
 #include <QFutureWatcher>
-#include <QHash>
-#include <QMutex>
 #include <QThread>
 #include <QTimer>
 
@@ -15,26 +13,15 @@
 
 namespace {
 
-QMutex &russianLock()
+VLRussianFlag &textsRussian()
 {
-    static QMutex lock;
-    return lock;
+    static VLRussianFlag flag;
+    return flag;
 }
 
-std::optional<bool> &storedRussian()
+const VLTextTable &texts()
 {
-    static std::optional<bool> value;
-    return value;
-}
-
-struct Text {
-    const char *ru;
-    const char *en;
-};
-
-const QHash<QString, Text> &texts()
-{
-    static const QHash<QString, Text> table {
+    static const VLTextTable table {
         { QStringLiteral("working"), { "работаю", "working" } },
         { QStringLiteral("slow"), { "долго…", "taking long…" } },
         { QStringLiteral("stuck"), { "похоже, зависло", "looks stuck" } },
@@ -240,30 +227,22 @@ namespace VLBusy {
 
 bool russian()
 {
-    QMutexLocker locker(&russianLock());
-    if (!storedRussian())
-        storedRussian() = VLName::prefersRussian();
-    return *storedRussian();
+    return textsRussian().get();
 }
 
 void setRussian(bool value)
 {
-    QMutexLocker locker(&russianLock());
-    storedRussian() = value;
+    textsRussian().set(value);
 }
 
 void resetRussianForTesting()
 {
-    QMutexLocker locker(&russianLock());
-    storedRussian().reset();
+    textsRussian().reset();
 }
 
 QString t(const QString &key)
 {
-    const auto found = texts().constFind(key);
-    if (found == texts().cend())
-        return key;
-    return QString::fromUtf8(russian() ? found->ru : found->en);
+    return textsRussian().text(texts(), key);
 }
 
 std::optional<QString> level(const QDateTime &since, const QDateTime &now, VLBusyLimits limits)

@@ -78,16 +78,10 @@ bool isUpperCase(const QString &character)
     return character.toLower() != character && character.toUpper() == character;
 }
 
-QMutex &russianLock()
+VLRussianFlag &namesRussian()
 {
-    static QMutex lock;
-    return lock;
-}
-
-std::optional<bool> &storedRussian()
-{
-    static std::optional<bool> value;
-    return value;
+    static VLRussianFlag flag;
+    return flag;
 }
 
 QString processName()
@@ -146,10 +140,7 @@ std::optional<VLName> VLName::fromJson(const QJsonObject &object)
 
 bool VLName::russian()
 {
-    QMutexLocker locker(&russianLock());
-    if (!storedRussian())
-        storedRussian() = prefersRussian();
-    return *storedRussian();
+    return namesRussian().get();
 }
 
 bool VLName::prefersRussian()
@@ -160,14 +151,40 @@ bool VLName::prefersRussian()
 
 void VLName::setRussian(bool value)
 {
-    QMutexLocker locker(&russianLock());
-    storedRussian() = value;
+    namesRussian().set(value);
 }
 
 void VLName::resetRussianForTesting()
 {
-    QMutexLocker locker(&russianLock());
-    storedRussian().reset();
+    namesRussian().reset();
+}
+
+bool VLRussianFlag::get()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_value)
+        m_value = VLName::prefersRussian();
+    return *m_value;
+}
+
+void VLRussianFlag::set(bool value)
+{
+    QMutexLocker locker(&m_lock);
+    m_value = value;
+}
+
+void VLRussianFlag::reset()
+{
+    QMutexLocker locker(&m_lock);
+    m_value.reset();
+}
+
+QString VLRussianFlag::text(const VLTextTable &table, const QString &key)
+{
+    const auto found = table.constFind(key);
+    if (found == table.cend())
+        return key;
+    return QString::fromUtf8(get() ? found->ru : found->en);
 }
 
 QString VLName::app()

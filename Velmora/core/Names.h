@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
+#include <QMutex>
 #include <QString>
 
 #include <optional>
@@ -44,3 +46,28 @@ struct VLName {
 };
 
 size_t qHash(const VLName &name, size_t seed = 0);
+
+// One text of a group in Russian and English, as UTF-8.
+struct VLTextPair {
+    const char *ru;
+    const char *en;
+};
+using VLTextTable = QHash<QString, VLTextPair>;
+
+// Whether one group of texts speaks Russian: fixed on first use from VLName::prefersRussian(),
+// changed only by set(). Each group holds its own flag; any thread may read or set it.
+class VLRussianFlag
+{
+public:
+    bool get();
+    void set(bool value);
+    // Forgets the value, so that the next get() computes it afresh.
+    void reset();
+
+    // The text of `key` in `table` in the language of get(); an unknown key gives itself.
+    QString text(const VLTextTable &table, const QString &key);
+
+private:
+    QMutex m_lock;
+    std::optional<bool> m_value;
+};

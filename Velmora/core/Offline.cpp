@@ -3,35 +3,22 @@
 #include "Velmora/core/Names.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QLocale>
-#include <QMutex>
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QThread>
 
 namespace {
 
-QMutex &russianLock()
+VLRussianFlag &textsRussian()
 {
-    static QMutex lock;
-    return lock;
+    static VLRussianFlag flag;
+    return flag;
 }
 
-std::optional<bool> &storedRussian()
+const VLTextTable &texts()
 {
-    static std::optional<bool> value;
-    return value;
-}
-
-struct Text {
-    const char *ru;
-    const char *en;
-};
-
-const QHash<QString, Text> &texts()
-{
-    static const QHash<QString, Text> table {
+    static const VLTextTable table {
         { QStringLiteral("title"), { "Офлайн", "Offline" } },
         { QStringLiteral("tail"), { "обновлю, как появится связь", "will refresh when back online" } },
         { QStringLiteral("since"), { "данные от", "data from" } },
@@ -137,30 +124,22 @@ namespace VLOffline {
 
 bool russian()
 {
-    QMutexLocker locker(&russianLock());
-    if (!storedRussian())
-        storedRussian() = VLName::prefersRussian();
-    return *storedRussian();
+    return textsRussian().get();
 }
 
 void setRussian(bool value)
 {
-    QMutexLocker locker(&russianLock());
-    storedRussian() = value;
+    textsRussian().set(value);
 }
 
 void resetRussianForTesting()
 {
-    QMutexLocker locker(&russianLock());
-    storedRussian().reset();
+    textsRussian().reset();
 }
 
 QString t(const QString &key)
 {
-    const auto found = texts().constFind(key);
-    if (found == texts().cend())
-        return key;
-    return QString::fromUtf8(russian() ? found->ru : found->en);
+    return textsRussian().text(texts(), key);
 }
 
 QString stamp(const QDateTime &date, const QDateTime &now)

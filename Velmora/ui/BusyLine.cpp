@@ -1,10 +1,10 @@
 #include "Velmora/ui/BusyLine.h"
 
 #include "Velmora/look/Look.h"
+#include "Velmora/ui/Capsule.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Glyph.h"
 #include "Velmora/ui/KitFonts.h"
-#include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/OneLineText.h"
 #include "Velmora/ui/SystemColors.h"
 
@@ -17,33 +17,15 @@
 
 namespace {
 
-constexpr int padX = 8;
-constexpr int padY = 3;
 constexpr int spacing = 6;
-constexpr qreal iconPoints = 9;
-constexpr qreal strokeWidth = 0.5;
 
-std::function<QDateTime()> &testClock()
+VLViewClock &viewClock()
 {
-    static std::function<QDateTime()> clock;
+    static VLViewClock clock;
     return clock;
 }
 
-QDateTime now()
-{
-    return testClock() ? testClock()() : QDateTime::currentDateTime();
-}
-
-QColor secondaryInk(bool dark)
-{
-    return VLInk(VLInkLevel::secondary).resolve(dark).value_or(VLSystemColor::primary(dark, 0.5));
-}
-
-QColor withAlpha(QColor c, qreal alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
+using VLCapsule::withAlpha;
 
 // The platform's smallest spinning progress indicator: twelve spokes, the lit one going round.
 class Spinner final : public QWidget
@@ -127,12 +109,10 @@ VLBusyLine::VLBusyLine(const std::optional<QDateTime> &since, std::exception_ptr
     setObjectName(QStringLiteral("vlBusyLine"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(padX, padY, padX, padY);
-    row->setSpacing(spacing);
+    QHBoxLayout *row = VLCapsule::row(this, spacing);
 
     m_icon = new VLGlyph(
-        QStringLiteral("exclamationmark.triangle.fill"), iconPoints,
+        QStringLiteral("exclamationmark.triangle.fill"), VLCapsule::iconPoints,
         [this](bool dark) { return VLSystemColor::red(dark); }, this);
     m_icon->setObjectName(QStringLiteral("vlBusyIcon"));
     m_spinner = new Spinner(this);
@@ -172,7 +152,7 @@ VLBusyLine::VLBusyLine(const std::optional<QDateTime> &since, std::exception_ptr
 
 void VLBusyLine::setClockForTesting(std::function<QDateTime()> clock)
 {
-    testClock() = std::move(clock);
+    viewClock().setForTesting(std::move(clock));
 }
 
 QColor VLBusyLine::tint() const
@@ -182,12 +162,12 @@ QColor VLBusyLine::tint() const
         return VLSystemColor::red(dark);
     if (m_level == QStringLiteral("slow"))
         return VLSystemColor::orange(dark);
-    return secondaryInk(dark);
+    return VLCapsule::secondaryInk(dark);
 }
 
 void VLBusyLine::refresh()
 {
-    const QDateTime at = now();
+    const QDateTime at = viewClock().now();
     m_level = m_since ? VLBusy::level(*m_since, at, m_limits) : std::nullopt;
 
     QString text;
@@ -207,15 +187,7 @@ void VLBusyLine::refresh()
 
 void VLBusyLine::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = tint();
-    const QRectF area(rect());
-    painter.fillPath(VLKit::continuousRect(area, area.height() / 2), withAlpha(ink, marked() ? 0.1 : 0.06));
-    const VLKit::InsetShape edge = VLKit::strokeInside(area, area.height() / 2, strokeWidth);
-    painter.setPen(QPen(withAlpha(ink, 0.22), strokeWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(VLKit::continuousRect(edge.rect, edge.radius));
+    VLCapsule::paint(this, tint(), marked() ? 0.1 : 0.06);
 }
 
 void VLBusyLine::showEvent(QShowEvent *)

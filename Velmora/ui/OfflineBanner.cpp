@@ -1,40 +1,23 @@
 #include "Velmora/ui/OfflineBanner.h"
 
 #include "Velmora/core/Offline.h"
-#include "Velmora/look/PaletteBox.h"
+#include "Velmora/ui/Capsule.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Glyph.h"
 #include "Velmora/ui/KitFonts.h"
-#include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/OneLineText.h"
 #include "Velmora/ui/SystemColors.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace {
 
-constexpr int padX = 8;
-constexpr int padY = 3;
 constexpr int spacing = 5;
-constexpr qreal iconPoints = 9;
-constexpr qreal strokeWidth = 0.5;
 
-std::function<QDateTime()> &testClock()
+VLViewClock &viewClock()
 {
-    static std::function<QDateTime()> clock;
+    static VLViewClock clock;
     return clock;
-}
-
-QDateTime now()
-{
-    return testClock() ? testClock()() : QDateTime::currentDateTime();
-}
-
-QColor withAlpha(QColor c, qreal alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
 }
 
 } // namespace
@@ -49,16 +32,9 @@ VLOfflineBanner::VLOfflineBanner(
     setObjectName(QStringLiteral("vlOfflineBanner"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(padX, padY, padX, padY);
-    row->setSpacing(spacing);
+    QHBoxLayout *row = VLCapsule::row(this, spacing);
 
-    m_icon = new VLGlyph(
-        QStringLiteral("wifi.slash"), iconPoints,
-        [](bool dark) {
-            return VLInk(VLInkLevel::secondary).resolve(dark).value_or(VLSystemColor::primary(dark, 0.5));
-        },
-        this);
+    m_icon = new VLGlyph(QStringLiteral("wifi.slash"), VLCapsule::iconPoints, &VLCapsule::secondaryInk, this);
     m_icon->setObjectName(QStringLiteral("vlOfflineIcon"));
     m_text = new VLOneLineText(VLKitFonts::system(VLKitFonts::TextStyle::Caption2), this);
     m_text->setObjectName(QStringLiteral("vlOfflineText"));
@@ -81,17 +57,17 @@ VLOfflineBanner::VLOfflineBanner(const std::optional<QDateTime> &since, QWidget 
 
 QString VLOfflineBanner::stamp(const QDateTime &date)
 {
-    return VLOffline::stamp(date, now());
+    return VLOffline::stamp(date, viewClock().now());
 }
 
 void VLOfflineBanner::setClockForTesting(std::function<QDateTime()> clock)
 {
-    testClock() = std::move(clock);
+    viewClock().setForTesting(std::move(clock));
 }
 
 void VLOfflineBanner::refresh()
 {
-    const QDateTime at = now();
+    const QDateTime at = viewClock().now();
     m_text->setText(QStringLiteral(" · ") + VLOffline::line(m_since, m_tail, at), m_title);
     QString help = VLOffline::t(QStringLiteral("help"));
     if (m_since && m_since->isValid())
@@ -102,15 +78,7 @@ void VLOfflineBanner::refresh()
 
 void VLOfflineBanner::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor orange = VLSystemColor::orange(VLEnvironment::isDark(this));
-    const QRectF area(rect());
-    painter.fillPath(VLKit::continuousRect(area, area.height() / 2), withAlpha(orange, 0.1));
-    const VLKit::InsetShape edge = VLKit::strokeInside(area, area.height() / 2, strokeWidth);
-    painter.setPen(QPen(withAlpha(orange, 0.22), strokeWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(VLKit::continuousRect(edge.rect, edge.radius));
+    VLCapsule::paint(this, VLSystemColor::orange(VLEnvironment::isDark(this)), 0.1);
 }
 
 void VLOfflineBanner::showEvent(QShowEvent *)

@@ -2,6 +2,7 @@
 #include "Velmora/access/agent/FileEntry.h"
 #include "agent/FakeAgent.h"
 #include "platform/ToolTable.h"
+#include "support/ChildLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,42 +178,17 @@ void TestAgentClient::ensureKeyRacingStartersAgree()
     constexpr int starters = 12;
     for (int round = 0; round < 15; ++round) {
         QDir(VLAgent::dir()).removeRecursively();
-        int gate[2];
-        int results[2];
-        QCOMPARE(::pipe(gate), 0);
-        QCOMPARE(::pipe(results), 0);
-        QList<pid_t> children;
-        for (int i = 0; i < starters; ++i) {
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::close(gate[1]);
-                char byte;
-                [[maybe_unused]] const ssize_t waited = ::read(gate[0], &byte, 1); // released together
-                QByteArray line;
-                try {
-                    line = VLAgent::ensureKey().toLatin1();
-                } catch (const VLFilesError &) {
-                    line = "failed";
-                } catch (const VLSystemFileError &) {
-                    line = "failed";
-                }
-                line = line.leftJustified(64, ' ', true) + '\n';
-                [[maybe_unused]] const ssize_t n = ::write(results[1], line.constData(), size_t(line.size()));
-                ::_exit(0);
+        const QByteArray all = childLines(starters, []() -> QByteArray {
+            QByteArray line;
+            try {
+                line = VLAgent::ensureKey().toLatin1();
+            } catch (const VLFilesError &) {
+                line = "failed";
+            } catch (const VLSystemFileError &) {
+                line = "failed";
             }
-            children << child;
-        }
-        ::close(gate[0]);
-        ::close(results[1]);
-        ::close(gate[1]);
-        QByteArray all;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(results[0], buffer, sizeof buffer)) > 0)
-            all.append(buffer, n);
-        ::close(results[0]);
-        for (const pid_t child : std::as_const(children))
-            ::waitpid(child, nullptr, 0);
+            return line.leftJustified(64, ' ', true);
+        });
         const QList<QByteArray> keys = all.trimmed().split('\n');
         QCOMPARE(keys.size(), starters);
         const QString onDisk = VLAgent::key().value_or(QString());

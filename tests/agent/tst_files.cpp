@@ -2,6 +2,7 @@
 #include "Velmora/access/agent/Files.h"
 #include "Velmora/access/agent/LocalFiles.h"
 #include "agent/FakeAgent.h"
+#include "support/ChildLines.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -444,34 +445,14 @@ void TestFiles::materializeAtOnceInThreads()
 void TestFiles::materializeAtOnceInProcesses()
 {
     put(QStringLiteral("Documents/big.bin"), QByteArray(8 << 20, 'c'));
-    int results[2];
-    QCOMPARE(::pipe(results), 0);
-    QList<pid_t> children;
-    for (int i = 0; i < 4; ++i) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            QByteArray line;
-            try {
-                const QString path = VLFiles::materialize(QStringLiteral("~/Documents/big.bin"));
-                line = QFileInfo(path).size() == (8 << 20) ? path.toUtf8() : QByteArray("short");
-            } catch (const std::exception &error) {
-                line = QByteArray("failed: ") + error.what();
-            }
-            line += '\n';
-            [[maybe_unused]] const ssize_t n = ::write(results[1], line.constData(), size_t(line.size()));
-            ::_exit(0);
+    const QByteArray all = childLines(4, []() -> QByteArray {
+        try {
+            const QString path = VLFiles::materialize(QStringLiteral("~/Documents/big.bin"));
+            return QFileInfo(path).size() == (8 << 20) ? path.toUtf8() : QByteArray("short");
+        } catch (const std::exception &error) {
+            return QByteArray("failed: ") + error.what();
         }
-        children << child;
-    }
-    ::close(results[1]);
-    QByteArray all;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(results[0], buffer, sizeof buffer)) > 0)
-        all.append(buffer, n);
-    ::close(results[0]);
-    for (const pid_t child : std::as_const(children))
-        ::waitpid(child, nullptr, 0);
+    });
     QList<QByteArray> lines = all.trimmed().split('\n');
     QCOMPARE(lines.size(), 4);
     lines.removeIf([&](const QByteArray &line) { return line == lines.constFirst(); });

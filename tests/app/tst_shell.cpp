@@ -1,8 +1,8 @@
 #include "Parcelo/main/engine/Shell.h"
+#include "support/ScriptFolder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -23,21 +23,9 @@ private slots:
 
 private:
     static bool alive(pid_t pid);
-    QString script(const QByteArray &body);
-    QTemporaryDir m_dir;
-    int m_count = 0;
+    QString script(const QByteArray &body) { return m_scripts.script(body); }
+    ScriptFolder m_scripts;
 };
-
-QString TestShell::script(const QByteArray &body)
-{
-    const QString path = m_dir.filePath(QStringLiteral("tool%1.sh").arg(++m_count));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("#!/bin/sh\n" + body + "\n");
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
 
 bool TestShell::alive(pid_t pid)
 {
@@ -115,7 +103,7 @@ void TestShell::timeoutKillsTheGroup_data()
 void TestShell::timeoutKillsTheGroup()
 {
     QFETCH(QByteArray, body);
-    const QString pidFile = m_dir.filePath(QStringLiteral("pid%1").arg(m_count + 1));
+    const QString pidFile = m_scripts.filePath(QStringLiteral("pid%1").arg(m_scripts.count() + 1));
     QElapsedTimer clock;
     clock.start();
     // A run that ends at the deadline gives no output.

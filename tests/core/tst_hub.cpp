@@ -1,7 +1,8 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,49 +14,14 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
-
 class TestHub : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
 
-    void cleanup()
-    {
-        VLHub::resetForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void homeRule()
     {
@@ -123,7 +89,7 @@ private slots:
 
     void saveThrowsWhenTheFolderCannotBeMade()
     {
-        writeFile(m_home->file("blocker"), "file");
+        QVERIFY(writeFile(m_home->file("blocker"), "file"));
         VLHub::setRoot(m_home->file("blocker/hub"));
         QVERIFY_THROWS_EXCEPTION(VLHub::Error, VLHub::save("x", VLHub::statusFile()));
         QVERIFY_THROWS_EXCEPTION(VLHub::Error, VLHub::saveJSON(QJsonObject {}, VLHub::statusFile()));
@@ -155,7 +121,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QCOMPARE(VLHub::settings(), VLVelmoraSettings {});
-        writeFile(VLHub::settingsFile(), json);
+        QVERIFY(writeFile(VLHub::settingsFile(), json));
         QCOMPARE(VLHub::settings(), VLVelmoraSettings {});
     }
 
@@ -185,7 +151,7 @@ private slots:
         extra.bundle = "com.example.extra";
         extra.pid = 1;
         VLMenuBar::registerIcon(extra, VLHub::root(), false);
-        writeFile(VLHub::hiddenIconsFile(), "[\"stale\"]");
+        QVERIFY(writeFile(VLHub::hiddenIconsFile(), "[\"stale\"]"));
 
         QByteArray seenAtNotice;
         Notifications::shared().observe(VLHub::noticeName(), std::nullopt, this,
@@ -213,7 +179,7 @@ private slots:
     void savingSettingsOnABrokenHubStillNotifies()
     {
         FakeNotifications notices;
-        writeFile(m_home->file("blocker"), "file");
+        QVERIFY(writeFile(m_home->file("blocker"), "file"));
         VLHub::setRoot(m_home->file("blocker/hub"));
         VLHub::save(VLVelmoraSettings {});
         QCOMPARE(notices.postedNames(), QStringList { "app.orlin.velmora.settings" });
@@ -229,16 +195,16 @@ private slots:
         QCOMPARE(VLHub::status(), list);
         QCOMPARE(modeOf(VLHub::statusFile()), 0600);
 
-        writeFile(VLHub::statusFile(), R"([{"id":"lab","state":"ok","detail":"","version":""},{"id":"x"}])");
+        QVERIFY(writeFile(VLHub::statusFile(), R"([{"id":"lab","state":"ok","detail":"","version":""},{"id":"x"}])"));
         QCOMPARE(VLHub::status(), QList<VLModuleStatus> {});
-        writeFile(VLHub::statusFile(), R"({"id":"lab"})");
+        QVERIFY(writeFile(VLHub::statusFile(), R"({"id":"lab"})"));
         QCOMPARE(VLHub::status(), QList<VLModuleStatus> {});
-        writeFile(VLHub::statusFile(), "[");
+        QVERIFY(writeFile(VLHub::statusFile(), "["));
         QCOMPARE(VLHub::status(), QList<VLModuleStatus> {});
     }
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 QTEST_GUILESS_MAIN(TestHub)

@@ -2,7 +2,8 @@
 #include "Velmora/core/Secrets.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "support/HostileFiles.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,20 +22,6 @@ using Records = QList<VLHubRecord>;
 Q_DECLARE_METATYPE(Records)
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 bool setModified(const QString &path, qint64 seconds, long nanoseconds)
 {
@@ -84,7 +71,7 @@ class TestHubIndex : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 
     QString project(const QString &name, const QString &file) const
     {
@@ -92,17 +79,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
 
-    void cleanup()
-    {
-        VLHub::resetForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void parse_data()
     {

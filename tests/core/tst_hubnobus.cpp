@@ -1,6 +1,6 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "platform/Notifications.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QFile>
 #include <QTest>
@@ -15,15 +15,13 @@ private slots:
     {
         if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("a session bus is present");
-        TestHome home;
-        VLHub::resetForTesting();
+        HubHome home;
         int heard = 0;
         Notifications::shared().observe(VLHub::noticeName(), std::nullopt, this, [&heard](const Notice &) { ++heard; });
         VLHub::save(VLVelmoraSettings {});
         QTest::qWait(200);
         QCOMPARE(heard, 0);
         QVERIFY(QFile::exists(VLHub::settingsFile()));
-        VLHub::resetForTesting();
     }
 };
 

@@ -2,7 +2,8 @@
 #include "Velmora/core/HubSearch.h"
 #include "Velmora/core/Module.h"
 #include "Velmora/core/VelmoraHub.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +14,6 @@
 #include <memory>
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 VLHubRecord record(const char *project, const char *heading, const char *text)
 {
@@ -43,7 +36,7 @@ class TestHubSearch : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 
     QString registryFile() const
     {
@@ -60,17 +53,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
 
-    void cleanup()
-    {
-        VLHub::resetForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void search_data()
     {

@@ -3,7 +3,7 @@
 #include "Velmora/core/VelmoraSystem.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/ToolTable.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,15 +80,10 @@ class TestLiveSystem : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
     void cleanup()
     {
         ToolTable::resetForTesting();
-        VLHub::resetForTesting();
         m_home.reset();
     }
 
@@ -122,7 +117,7 @@ private:
     // A launchctl double: notes its arguments and answers print and kickstart as told.
     void fakeLaunchctl(int printCode, const QByteArray &printOut, int kickCode);
     QStringList launchctlCalls() const;
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 void TestLiveSystem::fakeLaunchctl(int printCode, const QByteArray &printOut, int kickCode)

@@ -1,6 +1,6 @@
 #include "Velmora/core/ModuleSettings.h"
 #include "Velmora/core/VelmoraHub.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QFile>
 #include <QMutex>
@@ -73,8 +73,7 @@ class TestModuleSettings : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
+        m_home = std::make_unique<HubHome>();
         VLModuleSettings::forgetShared();
         m_store = std::make_shared<MemoryStore>();
     }
@@ -82,7 +81,6 @@ private slots:
     void cleanup()
     {
         VLModuleSettings::forgetShared();
-        VLHub::resetForTesting();
         m_home.reset();
     }
 
@@ -380,7 +378,7 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
     std::shared_ptr<MemoryStore> m_store;
 };
 

@@ -21,6 +21,7 @@ private slots:
     void russianFlag_data();
     void russianFlag();
     void russianFlagIgnoresInterfaceLanguage();
+    void textGroupFlagsAreSeparate();
     void both_data();
     void both();
     void json();
@@ -129,6 +130,28 @@ void TestNames::russianFlagIgnoresInterfaceLanguage()
     VLName::setRussian(false);
     QCOMPARE(VL::language(), QStringLiteral("en"));
     QVERIFY(!VLName::russian());
+}
+
+void TestNames::textGroupFlagsAreSeparate()
+{
+    const VLTextTable table { { QStringLiteral("yes"), { "да", "yes" } } };
+    VLRussianFlag first;
+    VLRussianFlag second;
+    PreferredLanguages::setForTesting(QStringList { "ru-RU" });
+    QVERIFY(first.get());
+    second.set(false);
+    QVERIFY(first.get());
+    QCOMPARE(first.text(table, QStringLiteral("yes")), QStringLiteral("да"));
+    QCOMPARE(second.text(table, QStringLiteral("yes")), QStringLiteral("yes"));
+    QCOMPARE(second.text(table, QStringLiteral("unknown")), QStringLiteral("unknown"));
+    // Fixed on first use until reset; VLName's own flag is a third one.
+    PreferredLanguages::setForTesting(QStringList { "en-US" });
+    QVERIFY(first.get());
+    first.reset();
+    QVERIFY(!first.get());
+    VLName::setRussian(true);
+    QVERIFY(!first.get());
+    QVERIFY(!second.get());
 }
 
 void TestNames::both_data()

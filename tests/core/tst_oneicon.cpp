@@ -2,7 +2,8 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "support/FakeNotifications.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@ VLMenuBarIconRecord icon(const QString &bundle)
     return r;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The catalogue's bundles in order, without the two never-hidden hosts.
 const QStringList catalogueFolding { "app.orlin.mindery", "app.orlin.zeyn", "app.orlin.ardos", "app.orlin.talvo",
     "app.orlin.korvid", "app.orlin.korra.mac", "app.orlin.zandor", "app.semmic", "app.orlin.celna", "app.orlin.pellum",
@@ -38,17 +33,9 @@ class TestOneIcon : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
 
-    void cleanup()
-    {
-        VLHub::resetForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void defaultPinnedIsVoltenOnly() { QCOMPARE(VLOneIcon::defaultPinned(), QStringList { "app.orlin.volten" }); }
 
@@ -168,7 +155,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 QTEST_GUILESS_MAIN(TestOneIcon)

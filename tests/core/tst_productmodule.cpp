@@ -1,6 +1,6 @@
 #include "Velmora/core/ProductModule.h"
 #include "Velmora/core/VelmoraHub.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QAtomicInt>
 #include <QTest>
@@ -80,8 +80,7 @@ class TestProductModule : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
+        m_home = std::make_unique<HubHome>();
         VLModuleSettings::forgetShared();
         notesMade = 0;
         inkMade = 0;
@@ -92,7 +91,6 @@ private slots:
     {
         current = nullptr;
         VLModuleSettings::forgetShared();
-        VLHub::resetForTesting();
         m_home.reset();
     }
 
@@ -245,7 +243,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 QTEST_GUILESS_MAIN(TestProductModule)

@@ -1,8 +1,8 @@
 #include "Velmora/core/Run.h"
+#include "support/ScriptFolder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -33,21 +33,9 @@ private slots:
     void runsOnManyThreads();
 
 private:
-    QString script(const QByteArray &body);
-    QTemporaryDir m_dir;
-    int m_count = 0;
+    QString script(const QByteArray &body) { return m_scripts.script(body); }
+    ScriptFolder m_scripts;
 };
-
-QString TestRun::script(const QByteArray &body)
-{
-    const QString path = m_dir.filePath(QStringLiteral("tool%1.sh").arg(++m_count));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("#!/bin/sh\n" + body + "\n");
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
 
 void TestRun::output_data()
 {
@@ -194,7 +182,8 @@ void TestRun::callersDescriptorsStayOut()
 {
     // A descriptor the caller opened without close-on-exec (a lock file, a socket) must not
     // reach the child, which could hold it long after the caller closed it.
-    const int fd = open(QFile::encodeName(m_dir.filePath(QStringLiteral("held"))).constData(), O_CREAT | O_RDWR, 0600);
+    const int fd
+        = open(QFile::encodeName(m_scripts.filePath(QStringLiteral("held"))).constData(), O_CREAT | O_RDWR, 0600);
     QVERIFY(fd > 2);
     const VLRun::Out out = VLRun::run(script("if [ -e /proc/$$/fd/$1 ]; then echo open; else echo closed; fi"),
         { QString::number(fd) }, std::nullopt, 10);

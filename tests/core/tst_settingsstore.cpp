@@ -1,7 +1,8 @@
 #include "Velmora/core/SettingsStore.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "platform/UserDefaults.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,33 +14,6 @@
 
 using Values = QHash<QString, VLValue>;
 
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
-
 class TestSettingsStore : public QObject
 {
     Q_OBJECT
@@ -47,15 +21,13 @@ class TestSettingsStore : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
+        m_home = std::make_unique<HubHome>();
         VLDefaultsSettingsStore::setSuite(VLDefaultsSettingsStore::appGroup());
     }
 
     void cleanup()
     {
         VLDefaultsSettingsStore::setSuite(VLDefaultsSettingsStore::appGroup());
-        VLHub::resetForTesting();
         m_home.reset();
     }
 
@@ -139,7 +111,7 @@ private slots:
 
     void fileSaveFailureThrows()
     {
-        writeFile(VLHub::root(), "a file where the hub folder should be");
+        QVERIFY(writeFile(VLHub::root(), "a file where the hub folder should be"));
         VLFileSettingsStore store;
         QVERIFY_THROWS_EXCEPTION(VLHub::Error, store.save("notes", { { "x", VLValue::ofInt(1) } }));
         QCOMPARE(store.load("notes"), Values {});
@@ -148,9 +120,9 @@ private slots:
     void fileLoadIsLenient()
     {
         VLFileSettingsStore store;
-        writeFile(store.path("notes"), R"({"a":true,"b":3.0,"c":"x"})");
+        QVERIFY(writeFile(store.path("notes"), R"({"a":true,"b":3.0,"c":"x"})"));
         QCOMPARE(store.load("notes"), (Values { { "a", VLValue::ofBool(true) }, { "c", VLValue::ofString("x") } }));
-        writeFile(store.path("notes"), "not json");
+        QVERIFY(writeFile(store.path("notes"), "not json"));
         QCOMPARE(store.load("notes"), Values {});
     }
 
@@ -238,7 +210,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

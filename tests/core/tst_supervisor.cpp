@@ -3,8 +3,9 @@
 #include "Velmora/core/VelmoraSupervisor.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/ToolTable.h"
+#include "support/HubHome.h"
 #include "support/ScriptedSystem.h"
-#include "support/TestHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,20 +37,6 @@ std::optional<VLModuleStatus> statusOf(const QList<VLModuleStatus> &statuses, co
     return std::nullopt;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 VLSupervisorMemory storedMemory()
 {
     return VLMenuBar::readJSON<VLSupervisorMemory>(VLSupervisor::memoryFile()).value_or(VLSupervisorMemory {});
@@ -67,15 +54,10 @@ class TestSupervisor : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        VLHub::resetForTesting();
-    }
+    void init() { m_home = std::make_unique<HubHome>(); }
     void cleanup()
     {
         ToolTable::resetForTesting();
-        VLHub::resetForTesting();
         m_home.reset();
     }
 
@@ -103,7 +85,7 @@ private slots:
     void show();
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<HubHome> m_home;
 };
 
 void TestSupervisor::triesLeft_data()
@@ -312,14 +294,14 @@ void TestSupervisor::withoutActNothingIsWritten()
     system.apps.insert(QStringLiteral("lab"), labApp);
     VLSupervisorMemory old { QStringLiteral("boot-0"), { QStringLiteral("volten") }, {} };
     storeMemory(old);
-    const QByteArray before = readAll(VLSupervisor::memoryFile());
+    const QByteArray before = readFile(VLSupervisor::memoryFile());
 
     const QList<VLModuleStatus> statuses = VLSupervisor::tick(system, 1000, false);
     QCOMPARE(statusOf(statuses, QStringLiteral("talvo"))->detail, QStringLiteral("запускаю"));
     QCOMPARE(statusOf(statuses, QStringLiteral("lab"))->detail, QStringLiteral("запускаю"));
     QVERIFY(system.callsOf(QStringLiteral("open")).isEmpty());
     QVERIFY(system.callsOf(QStringLiteral("start")).isEmpty());
-    QCOMPARE(readAll(VLSupervisor::memoryFile()), before);
+    QCOMPARE(readFile(VLSupervisor::memoryFile()), before);
     QVERIFY(!QFile::exists(VLHub::statusFile()));
     QVERIFY(!QFile::exists(VLHub::hiddenIconsFile()));
     QCOMPARE(QDir(VLHub::root()).entryList(QDir::Files), QStringList { QStringLiteral("supervisor.json") });
@@ -361,7 +343,7 @@ void TestSupervisor::damagedMemoryIsFresh()
 {
     ScriptedSystem system;
     system.apps.insert(QStringLiteral("talvo"), talvoApp);
-    writeFile(VLSupervisor::memoryFile(), R"({"boot": "boot-1", "opened": ["talvo"]})");
+    QVERIFY(writeFile(VLSupervisor::memoryFile(), R"({"boot": "boot-1", "opened": ["talvo"]})"));
     const auto status = statusOf(VLSupervisor::tick(system, 1000, true), QStringLiteral("talvo"));
     QCOMPARE(status->detail, QStringLiteral("запускаю"));
     QCOMPARE(storedMemory(),
@@ -394,7 +376,7 @@ void TestSupervisor::passWritesTheHubFiles()
     QCOMPARE(statusOf(statuses, QStringLiteral("lab"))->version, QStringLiteral("3.1"));
     QCOMPARE(statusOf(statuses, QStringLiteral("ardos"))->state, VLModuleState::off);
 
-    const QJsonDocument hidden = QJsonDocument::fromJson(readAll(VLHub::hiddenIconsFile()));
+    const QJsonDocument hidden = QJsonDocument::fromJson(readFile(VLHub::hiddenIconsFile()));
     QVERIFY(hidden.isArray());
     QCOMPARE(hidden.array().toVariantList(),
         QJsonArray::fromStringList(
@@ -441,8 +423,8 @@ void TestSupervisor::show()
     QFETCH(bool, shown);
     const QString log = m_home->file(QStringLiteral("open.log"));
     const QString tool = m_home->file(QStringLiteral("open.sh"));
-    writeFile(
-        tool, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n").arg(log).arg(exitCode).toUtf8());
+    QVERIFY(writeFile(
+        tool, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n").arg(log).arg(exitCode).toUtf8()));
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ToolTable::setForTesting(QStringLiteral("/usr/bin/open"), tool);
 
@@ -455,7 +437,7 @@ void TestSupervisor::show()
     const bool ran = installed && id == QLatin1String("talvo");
     QCOMPARE(QFile::exists(log), ran);
     if (ran)
-        QCOMPARE(QString::fromUtf8(readAll(log)), QStringLiteral("-a\n") + talvoApp + QLatin1Char('\n'));
+        QCOMPARE(QString::fromUtf8(readFile(log)), QStringLiteral("-a\n") + talvoApp + QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestSupervisor)

@@ -2,7 +2,7 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/Notifications.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,8 +26,7 @@ private slots:
 
     void settingsNoticeAfterSavingSettings()
     {
-        TestHome home;
-        VLHub::resetForTesting();
+        HubHome home;
         QList<Notice> heard;
         const auto connection = Notifications::shared().observe(
             VLHub::noticeName(), std::nullopt, this, [&heard](const Notice &notice) { heard.append(notice); });
@@ -37,7 +36,6 @@ private slots:
         QCOMPARE(heard.first().object, std::nullopt);
         QVERIFY(heard.first().userInfo.isEmpty());
         QObject::disconnect(connection);
-        VLHub::resetForTesting();
     }
 
     void objectAndUserInfoTravel()

@@ -1,6 +1,6 @@
 #include "Velmora/core/VelmoraHub.h"
 #include "platform/Notifications.h"
-#include "support/TestHome.h"
+#include "support/HubHome.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -23,8 +23,7 @@ private slots:
 
     void noticesReachObserversWhenAWorkerMadeTheCentre()
     {
-        TestHome home;
-        VLHub::resetForTesting();
+        HubHome home;
         // A worker saves the suite settings first, and so makes the centre.
         QThread *maker = nullptr;
         std::thread([&maker] {
@@ -41,7 +40,6 @@ private slots:
         QTRY_COMPARE(heard.size(), 1);
         QCOMPARE(heard.first().object, std::optional<QString>(QStringLiteral("app.orlin.parcelo")));
         QObject::disconnect(connection);
-        VLHub::resetForTesting();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Velmora/look/EnvironmentLook.h"
 #include "support/HostileFiles.h"
+#include "support/JsonEdit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,16 +26,6 @@ const QByteArray kRequiredOnly = R"({"style":"aurora","hue":0.72,"glass":0.5,"ti
 VLLookChoice sample()
 {
     return VLLookChoice(QStringLiteral("aurora"), 0.72, 0.5, 0.3, QStringLiteral("dark"), 1, 0.4, 1.5, 1);
-}
-
-QByteArray withKey(const QByteArray &json, const QString &key, const QJsonValue &value)
-{
-    QJsonObject object = QJsonDocument::fromJson(json).object();
-    if (value.isUndefined())
-        object.remove(key);
-    else
-        object.insert(key, value);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 QByteArray readAll(const QString &path)

@@ -2,6 +2,7 @@
 #include "Velmora/look/LookChoice.h"
 #include "platform/Home.h"
 #include "platform/Workspace.h"
+#include "support/JsonEdit.h"
 #include "support/ServiceDoubles.h"
 
 #include <QDir>
@@ -49,16 +50,6 @@ private:
 namespace {
 
 const QByteArray base = R"({"style":"aurora","hue":0.5,"glass":0.25,"tint":0.75,"theme":"dark"})";
-
-QByteArray withKey(const QByteArray &json, const QString &key, const QJsonValue &value)
-{
-    QJsonObject object = QJsonDocument::fromJson(json).object();
-    if (value.isUndefined())
-        object.remove(key);
-    else
-        object.insert(key, value);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // Replaces the file whole, as the suite's apps write it.
 void write(const QString &path, const QByteArray &bytes)

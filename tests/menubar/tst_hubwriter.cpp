@@ -1,4 +1,5 @@
 #include "Velmora/core/hub/HubWriter.h"
+#include "support/TestFiles.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -18,15 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
 
 // A file (or folder) with the given name, last modified `age` seconds ago.
 void makeAged(const QString &path, int age, bool folder = false)
