@@ -34,6 +34,10 @@ public:
     static void setStandardDomain(const QString &domain);
     static QString standardDomain();
     static QString fileFor(const QString &domain);
+    // A property list outside the defaults folders (an app bundle's Info.plist) read whole, binary
+    // or XML: its top-level dictionary, or nothing when the file is missing, unreadable or no
+    // dictionary. Nothing is cached.
+    static std::optional<QVariantMap> readFile(const QString &path);
 
     QString domain() const { return m_domain; }
     QString path() const { return m_path; }

@@ -174,6 +174,9 @@ public:
 
     // The style's two colours: "custom" from the hue, else the style row's colours.
     static std::pair<VLRGB, VLRGB> rgbPair(const QString &style, double hue);
+    // The second accent made from an own accent: its OKLCH hue turned by +0.7 radians at the same
+    // lightness and chroma.
+    static VLRGB partner(const VLRGB &a);
     // Hue, saturation and value (0 to 1) to sRGB.
     static VLRGB hsv(double h, double s, double v);
 
@@ -290,7 +293,6 @@ private:
     void loadBackdrop();
     void rebuild();
     static QDateTime now();
-    static VLRGB partner(const VLRGB &a);
 
     QVariant ownAccentValue() const { return toVariant(m_ownAccent); }
     QVariant ownBgValue() const { return toVariant(m_ownBg); }

@@ -5,6 +5,7 @@
 #include "Velmora/menubar/BarIconStyle.h"
 #include "Velmora/menubar/IconController.h"
 #include "Velmora/ui/SymbolIcons.h"
+#include "Velmora/ui/SystemColors.h"
 #include "platform/BarColors.h"
 #include "platform/Bundle.h"
 #include "platform/PreferredLanguages.h"
@@ -137,11 +138,11 @@ QColor VLStatusItem::color(Dot dot)
     case Dot::green:
     case Dot::blue:
     case Dot::purple:
-        return QColor(0x34, 0xC7, 0x59);
+        return VLSystemColor::green(false);
     case Dot::yellow:
-        return QColor(0xFF, 0xCC, 0x00);
+        return VLSystemColor::yellow(false);
     case Dot::red:
-        return QColor(0xFF, 0x3B, 0x30);
+        return VLSystemColor::red(false);
     case Dot::gray:
         return QColor(0x8E, 0x8E, 0x93);
     case Dot::none:

@@ -31,6 +31,12 @@ void VLChip::setText(const QString &text)
     update();
 }
 
+void VLChip::setColor(const std::optional<QColor> &color)
+{
+    m_color = color;
+    update();
+}
+
 void VLChip::restyle()
 {
     setFont(Look::shared().font(11, QFont::Medium));

@@ -17,6 +17,7 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    void setColor(const std::optional<QColor> &color);
 
     // What the chip draws with now, in its scheme.
     QColor background() const;

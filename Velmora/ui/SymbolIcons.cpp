@@ -118,6 +118,12 @@ const std::vector<Symbol> &table()
                 c.pen();
                 c.polyline({ { 0.1, 0.55 }, { 0.38, 0.85 }, { 0.9, 0.12 } });
             } },
+        { "plus", 1.0, { "list-add-symbolic", "list-add", nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.5, 0.1 }, { 0.5, 0.9 } });
+                c.polyline({ { 0.1, 0.5 }, { 0.9, 0.5 } });
+            } },
         { "checkmark.circle.fill", 1.0, { "emblem-ok-symbolic", "emblem-default", nullptr },
             [](const Canvas &c) {
                 c.fill();

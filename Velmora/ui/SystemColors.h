@@ -56,6 +56,11 @@ inline QColor red(bool dark)
 {
     return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
 }
+// The system yellow of each scheme (window dots, warning status).
+inline QColor yellow(bool dark)
+{
+    return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+}
 
 // The snapshot desktop's painted wall: gradient ends and the two blobs (sRGB, opaque).
 inline QColor wallStart()

@@ -364,6 +364,14 @@ QString UserDefaults::standardDomain()
     return stores().standardDomain;
 }
 
+std::optional<QVariantMap> UserDefaults::readFile(const QString &path)
+{
+    const std::optional<QByteArray> bytes = SettingsFile::read(path);
+    if (!bytes)
+        return std::nullopt;
+    return PlistCoding::decode(*bytes);
+}
+
 QString UserDefaults::fileFor(const QString &domain)
 {
     if (domain.startsWith(QLatin1Char('/'))) {

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -135,20 +136,34 @@ QString ensureKey()
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), 8);
     const QByteArray hex = bytes.toHex();
 
-    // Written beside the key and renamed over it, so no reader ever sees half a key and the
-    // file is never readable by others, not even for a moment.
+    // Written under a name of its own, complete and 0600 from the start, then linked into place:
+    // a link never replaces a file, so a key that another starter made meanwhile stays, and both
+    // go on with that one. Only a key file that gives no key is replaced.
     const QString path = keyPath();
-    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".new"));
-    ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && Posix::writeAll(fd, hex.constData(), size_t(hex.size())) == 0;
+    QByteArray temporary = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 && Posix::writeAll(fd, hex.constData(), size_t(hex.size())) == 0;
     if (fd >= 0)
         written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(temporary.constData());
-        throw VLFilesError::io(QStringLiteral("не записался ключ агента ") + path);
+    const QByteArray target = QFile::encodeName(path);
+    std::optional<QString> result;
+    bool renamed = false;
+    if (written) {
+        if (::link(temporary.constData(), target.constData()) == 0) {
+            result = QString::fromLatin1(hex);
+        } else if (errno == EEXIST && !(result = key())) {
+            // The file there gave no key. Ours replaces it, unless a starter racing with us
+            // replaces it too: whichever comes last is the key that both read back.
+            renamed = ::rename(temporary.constData(), target.constData()) == 0;
+            if (renamed)
+                result = key();
+        }
     }
-    return QString::fromLatin1(hex);
+    if (fd >= 0 && !renamed)
+        ::unlink(temporary.constData());
+    if (!result)
+        throw VLFilesError::io(QStringLiteral("не записался ключ агента ") + path);
+    return *result;
 }
 
 QString systemTCC()
