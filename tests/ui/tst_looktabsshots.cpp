@@ -1,5 +1,7 @@
 #include "Velmora/core/Strings.h"
+#include "Velmora/look/EnvironmentLook.h"
 #include "Velmora/look/Look.h"
+#include "Velmora/look/LookImages.h"
 #include "Velmora/ui/Background.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/LookSettings.h"
@@ -7,7 +9,10 @@
 #include "support/FakeSystemLook.h"
 
 #include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -26,6 +31,7 @@ private slots:
 private:
     QString m_folder;
     FakeSystemLook m_system;
+    QTemporaryDir m_home;
 };
 
 void TestLookTabsShots::initTestCase()
@@ -37,6 +43,24 @@ void TestLookTabsShots::initTestCase()
     const QByteArray build = qgetenv("VL_BUILD_DIR");
     m_folder = (build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build)) + QStringLiteral("/shots");
     QVERIFY(QDir().mkpath(m_folder));
+
+    // Two stored pictures for the image tab.
+    VLEnvironmentLook::setPath(m_home.filePath(QStringLiteral("look.json")));
+    VLLookImages::setBuiltIn(m_home.filePath(QStringLiteral("built-in")));
+    const QList<std::pair<QColor, QColor>> pictures { { QColor(40, 90, 200), QColor(250, 170, 90) },
+        { QColor(20, 120, 90), QColor(200, 230, 120) } };
+    for (int i = 0; i < pictures.size(); ++i) {
+        QImage image(480, 270, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient g(0, 0, 480, 270);
+        g.setColorAt(0, pictures[i].first);
+        g.setColorAt(1, pictures[i].second);
+        p.fillRect(image.rect(), g);
+        p.end();
+        const QString file = m_home.filePath(QStringLiteral("p%1.png").arg(i));
+        QVERIFY(image.save(file));
+        QVERIFY(VLLookImages::add(file, QStringLiteral("picture-%1").arg(i)));
+    }
 }
 
 void TestLookTabsShots::cleanup()
@@ -54,7 +78,7 @@ void TestLookTabsShots::tab_data()
     for (const bool compact : { true, false }) {
         for (const bool dark : { false, true }) {
             for (const char *language : { "en", "ru" }) {
-                for (const char *tab : { "text", "shape" }) {
+                for (const char *tab : { "text", "shape", "image" }) {
                     const QString name = QStringLiteral("%1-%2-%3-%4")
                                              .arg(compact ? QStringLiteral("compact") : QStringLiteral("wide"),
                                                  dark ? QStringLiteral("dark") : QStringLiteral("light"),
@@ -70,6 +94,8 @@ void TestLookTabsShots::tab_data()
         << false << false << QStringLiteral("ru") << QStringLiteral("shape") << true;
     QTest::newRow("compact-dark-ru-text-large")
         << true << true << QStringLiteral("ru") << QStringLiteral("text") << true;
+    QTest::newRow("wide-dark-ru-image-large")
+        << false << true << QStringLiteral("ru") << QStringLiteral("image") << true;
 }
 
 void TestLookTabsShots::tab()
@@ -86,6 +112,9 @@ void TestLookTabsShots::tab()
         Look::shared().setRadiusScale(1.8);
     }
     Look::shared().setWorking(QStringLiteral("orbit"));
+    // The picture's own settings show only while one is chosen: on the wide pictures.
+    if (!compact)
+        Look::shared().setImage(QStringLiteral("picture-1"));
     // The quick look panel is 400 wide; the appearance window at its smallest is 400 wide with
     // 20 points of padding.
     const int width = 400;
