@@ -3,13 +3,26 @@
 #include "Velmora/core/Strings.h"
 #include "Velmora/draw/Shapes.h"
 #include "Velmora/look/Look.h"
+#include "Velmora/ui/Background.h"
+#include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Label.h"
+#include "Velmora/ui/LookSettings.h"
+#include "Velmora/ui/SymbolIcons.h"
 #include "platform/SystemLook.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <array>
 #include <cmath>
@@ -34,6 +47,39 @@ void disc(QPainter &p, double x, double y, double r, const QColor &color)
     p.setBrush(color);
     p.drawEllipse(QRectF(x - r, y - r, 2 * r, 2 * r));
 }
+
+// Keeps a gear 10 points inside the top trailing corner of the view it lies over.
+class GearPlacer final : public QObject
+{
+public:
+    GearPlacer(QWidget *view, VLLookGear *gear)
+        : QObject(gear)
+        , m_gear(gear)
+    {
+        view->installEventFilter(this);
+        place(view);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)
+            place(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void place(QWidget *view)
+    {
+        const int inset = 10;
+        const int x = view->isRightToLeft() ? inset : view->width() - inset - m_gear->width();
+        m_gear->move(x, inset);
+        m_gear->raise();
+    }
+
+    VLLookGear *m_gear;
+};
+
+constexpr QSize popoverSize(400, 620);
 
 } // namespace
 
@@ -166,4 +212,143 @@ void VLWorking::draw(const QString &kind, double t, QPainter &p, const QSizeF &s
         }
     }
     p.restore();
+}
+
+VLLookPanel::VLLookPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("vlLookPanel"));
+    // The look's background fills the panel under its content.
+    auto *stack = new QStackedLayout(this);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(14, 14, 14, 14);
+    m_title = new VLLabel(VL::t(QStringLiteral("look.title.panel")));
+    m_title->setObjectName(QStringLiteral("lookPanelTitle"));
+    m_title->setLookFont(15, QFont::Bold);
+    m_title->setInk(Look::textColor());
+    header->addWidget(m_title);
+    header->addStretch(1);
+    m_undo = new QPushButton(VL::t(QStringLiteral("look.undo")));
+    m_undo->setObjectName(QStringLiteral("lookUndo"));
+    VLSecondaryButtonStyle::apply(m_undo);
+    connect(m_undo, &QPushButton::clicked, this, [] { Look::shared().undo(); });
+    header->addWidget(m_undo);
+    column->addLayout(header);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("lookPanelScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *inner = new QWidget;
+    auto *padding = new QVBoxLayout(inner);
+    padding->setContentsMargins(14, 0, 14, 14);
+    m_settings = new VLLookSettings(true, true, QStringLiteral("themes"));
+    padding->addWidget(m_settings);
+    scroll->setWidget(inner);
+    // The scroll area would fill its content with the window colour; the look shows through.
+    inner->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    stack->addWidget(new VLBackground);
+    stack->addWidget(content);
+    stack->setCurrentWidget(content);
+
+    connect(&Look::shared(), &Look::changed, this, &VLLookPanel::refresh);
+    refresh();
+}
+
+bool VLLookPanel::canUndo() const
+{
+    return Look::shared().canUndo();
+}
+
+void VLLookPanel::refresh()
+{
+    // The panel is drawn in the look's own theme, or the system's when the look follows it.
+    VLEnvironment::setColorScheme(this, Look::shared().colorScheme());
+    m_undo->setVisible(canUndo());
+}
+
+VLLookGear::VLLookGear(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("vlLookGear"));
+    setFixedSize(30, 30);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(VL::t(QStringLiteral("look.gear")));
+    setAccessibleName(VL::t(QStringLiteral("look.gear")));
+    connect(this, &QAbstractButton::clicked, this, &VLLookGear::open);
+    vlFollowLook(this);
+}
+
+QSize VLLookGear::sizeHint() const
+{
+    return { 30, 30 };
+}
+
+void VLLookGear::open()
+{
+    // The whole look as it is now becomes the point to go back to.
+    Look::shared().markUndo();
+    if (m_popover)
+        m_popover->close();
+    auto *popover = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    popover->setObjectName(QStringLiteral("lookPopover"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFixedSize(popoverSize);
+    auto *layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new VLLookPanel);
+    // Below the gear, centred on it, kept on the gear's screen.
+    QPoint at = mapToGlobal(QPoint(width() / 2 - popoverSize.width() / 2, height() + 4));
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popoverSize.width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popoverSize.height())));
+    }
+    popover->move(at);
+    m_popover = popover;
+    popover->show();
+}
+
+void VLLookGear::paintEvent(QPaintEvent *)
+{
+    const bool dark = VLEnvironment::isDark(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0, 0, width(), height());
+    // A thin veil of the look's raised colour stands in for the ultra-thin material.
+    QColor material = Look::raisedColor().resolve(dark);
+    material.setAlphaF(isDown() ? 0.85f : 0.6f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(material);
+    painter.drawEllipse(circle);
+    QColor rim = Look::lineColor().resolve(dark);
+    rim.setAlphaF(0.5f);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(rim, 1));
+    painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QImage glyph = VLSymbolIcons::image(
+        QStringLiteral("gearshape.fill"), 14, Look::textColor().resolve(dark), std::nullopt, devicePixelRatioF());
+    const QSizeF size = glyph.deviceIndependentSize();
+    painter.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
+}
+
+VLLookGear *vlLookGear(QWidget *view)
+{
+    auto *gear = new VLLookGear(view);
+    new GearPlacer(view, gear);
+    gear->show();
+    return gear;
 }
