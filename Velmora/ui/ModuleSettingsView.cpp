@@ -1,7 +1,9 @@
 #include "Velmora/ui/ModuleSettingsView.h"
 
 #include "Velmora/core/Strings.h"
+#include "Velmora/look/Look.h"
 #include "Velmora/ui/Buttons.h"
+#include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/Panel.h"
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -98,6 +101,38 @@ VLModuleSettingsSection::VLModuleSettingsSection(
     // Changes made on another thread arrive queued; the object's own are shown at once.
     connect(m_settings.get(), &VLModuleSettings::changed, this, &VLModuleSettingsSection::refresh);
     refresh();
+    vlFollowLook(this, [this] { restyle(); });
+}
+
+bool VLModuleSettingsSection::event(QEvent *event)
+{
+    // The scheme the section is drawn in is known for certain only once it is shown in its window.
+    if (event->type() == QEvent::Show)
+        restyle();
+    return QWidget::event(event);
+}
+
+void VLModuleSettingsSection::restyle()
+{
+    // The fields, steppers and menus are drawn in the section's scheme and the look's colours.
+    const bool dark = VLEnvironment::isDark(this);
+    const QList<QWidget *> controls = findChildren<QWidget *>(QRegularExpression(QStringLiteral("^moduleSetting\\.")));
+    for (QWidget *control : controls) {
+        if (!qobject_cast<QLineEdit *>(control) && !qobject_cast<QSpinBox *>(control)
+            && !qobject_cast<QComboBox *>(control))
+            continue;
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Base, Look::raisedColor().resolve(dark));
+        palette.setColor(QPalette::Button, Look::raisedColor().resolve(dark));
+        palette.setColor(QPalette::Text, Look::textColor().resolve(dark));
+        palette.setColor(QPalette::ButtonText, Look::textColor().resolve(dark));
+        palette.setColor(QPalette::WindowText, Look::textColor().resolve(dark));
+        palette.setColor(QPalette::PlaceholderText, Look::dimColor().resolve(dark));
+        palette.setColor(QPalette::Window, Look::surfaceColor().resolve(dark));
+        palette.setColor(QPalette::Highlight, Look::fillColor().resolve(dark));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        control->setPalette(palette);
+    }
 }
 
 QWidget *VLModuleSettingsSection::rowFor(const VLSetting &setting)

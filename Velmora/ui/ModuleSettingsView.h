@@ -29,10 +29,14 @@ public:
     // Puts every setting back to its default.
     void resetAll();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QWidget *rowFor(const VLSetting &setting);
     void setProblem(const std::optional<QString> &problem);
     void refresh();
+    void restyle();
 
     std::shared_ptr<VLModuleSettings> m_settings;
     std::optional<QString> m_problem;
