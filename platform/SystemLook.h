@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-// The system's accessibility display options that change how translucent surfaces may look:
-// "reduce transparency" and "increase contrast". Where the desktop says nothing, both are off.
-// `changed()` is emitted whenever either option may have changed.
+// The system's accessibility display options that change how surfaces may look and move:
+// "reduce transparency", "increase contrast" and "reduce motion". Where the desktop says nothing,
+// all are off. `changed()` is emitted whenever any option may have changed.
 class SystemLookSource : public QObject
 {
     Q_OBJECT
@@ -17,6 +17,7 @@ public:
 
     virtual bool reduceTransparency() const { return false; }
     virtual bool increaseContrast() const { return false; }
+    virtual bool reduceMotion() const { return false; }
 
 signals:
     void changed();

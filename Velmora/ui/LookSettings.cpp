@@ -8,6 +8,8 @@
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookSettingsColour.h"
+#include "Velmora/ui/LookSettingsImage.h"
+#include "Velmora/ui/LookSettingsText.h"
 #include "Velmora/ui/LookSettingsThemes.h"
 #include "Velmora/ui/Segmented.h"
 #include "Velmora/ui/Skins.h"
@@ -91,6 +93,12 @@ QWidget *VLLookSettings::makeTab(const QString &key, VLLookSettings &screen)
         return new VLLookThemesTab(screen);
     if (key == QLatin1String("color"))
         return new VLLookColorTab(screen);
+    if (key == QLatin1String("image"))
+        return new VLLookImageTab(screen);
+    if (key == QLatin1String("text"))
+        return new VLLookTextTab(screen);
+    if (key == QLatin1String("shape"))
+        return new VLLookShapeTab(screen);
     return nullptr;
 }
 

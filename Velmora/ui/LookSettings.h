@@ -48,6 +48,8 @@ public:
     void setSetID(const QString &id) { m_setID = id; }
     // Background picture names, read once when the screen is made.
     QStringList names() const { return m_names; }
+    // After a picture was added.
+    void setNames(const QStringList &names) { m_names = names; }
 
     // Runs a change the person made. When it changed the look and the screen is not drawn as a
     // snapshot, the look is published to the shared look file (which writes only while the look

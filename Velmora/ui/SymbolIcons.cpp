@@ -724,6 +724,38 @@ const std::vector<Symbol> &table()
                         { 0.5 + 0.47 * std::cos(a), 0.5 + 0.47 * std::sin(a) } });
                 }
             } },
+        // Look settings: the still stand-in of the working indicator in snapshots, and the look gear.
+        { "circle.dotted", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // Twelve dots on a circle.
+                const qreal dot = 0.06 * c.box.height();
+                for (int i = 0; i < 12; ++i) {
+                    const qreal angle = M_PI * i / 6;
+                    c.p.drawEllipse(c.at(0.5 + 0.44 * std::cos(angle), 0.5 + 0.44 * std::sin(angle)), dot, dot);
+                }
+            } },
+        { "gearshape.fill", 1.0, { "emblem-system-symbolic", "preferences-system-symbolic", nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // One toothed wheel with a hole.
+                const QPointF centre = c.at(0.5, 0.5);
+                const qreal outer = 0.5 * c.box.height();
+                const int teeth = 8;
+                QPainterPath wheel;
+                for (int i = 0; i < teeth * 4; ++i) {
+                    // Each tooth: a flat top, a slope down, a flat root and a slope up.
+                    const qreal angle = M_PI * 2 * (i - 0.5) / (teeth * 4);
+                    const qreal radius = (i % 4 < 2) ? outer : outer * 0.78;
+                    const QPointF pt(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+                    i ? wheel.lineTo(pt) : wheel.moveTo(pt);
+                }
+                wheel.closeSubpath();
+                c.p.drawPath(wheel);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.p.drawEllipse(centre, outer * 0.3, outer * 0.3);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
     };
     return symbols;
 }

@@ -13,6 +13,9 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 const QString contrastKey = QStringLiteral("contrast");
+const QString reducedMotionKey = QStringLiteral("reduced-motion");
+const QString interfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString animationsKey = QStringLiteral("enable-animations");
 
 // A portal that does not answer must not hold the look back: the values simply stay absent.
 constexpr int callTimeoutMs = 800;
@@ -34,6 +37,21 @@ std::optional<uint> asUInt(const QVariant &value)
     return number;
 }
 
+std::optional<bool> asBool(const QVariant &value)
+{
+    if (value.userType() != QMetaType::Bool)
+        return std::nullopt;
+    return value.toBool();
+}
+
+template<typename T> bool update(std::optional<T> &field, const std::optional<T> &next)
+{
+    if (next == field)
+        return false;
+    field = next;
+    return true;
+}
+
 } // namespace
 
 AppearanceSettings &AppearanceSettings::shared()
@@ -50,40 +68,45 @@ AppearanceSettings::AppearanceSettings()
     // The whole message: a slot with a variant argument is not matched against the signal's "v".
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(settingChanged(QDBusMessage)));
-    read(colorSchemeKey);
-    read(contrastKey);
+    read(appearanceGroup, colorSchemeKey);
+    read(appearanceGroup, contrastKey);
+    read(appearanceGroup, reducedMotionKey);
+    read(interfaceGroup, animationsKey);
 }
 
-void AppearanceSettings::read(const QString &key)
+void AppearanceSettings::read(const QString &group, const QString &key)
 {
     QDBusMessage call
         = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-    call << appearanceGroup << key;
+    call << group << key;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, callTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher *w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusMessage reply = w->reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return;
-        store(key, unwrap(reply.arguments().constFirst()));
+        store(group, key, unwrap(reply.arguments().constFirst()));
     });
 }
 
 void AppearanceSettings::settingChanged(const QDBusMessage &message)
 {
     const QList<QVariant> args = message.arguments();
-    if (args.size() == 3 && args[0].toString() == appearanceGroup)
-        store(args[1].toString(), unwrap(args[2]));
+    if (args.size() == 3)
+        store(args[0].toString(), args[1].toString(), unwrap(args[2]));
 }
 
-void AppearanceSettings::store(const QString &key, const QVariant &value)
+void AppearanceSettings::store(const QString &group, const QString &key, const QVariant &value)
 {
-    std::optional<uint> *field = key == colorSchemeKey ? &m_colorScheme : key == contrastKey ? &m_contrast : nullptr;
-    if (!field)
-        return;
-    const std::optional<uint> next = asUInt(value);
-    if (next == *field)
-        return;
-    *field = next;
-    emit changed();
+    bool moved = false;
+    if (group == appearanceGroup && key == colorSchemeKey)
+        moved = update(m_colorScheme, asUInt(value));
+    else if (group == appearanceGroup && key == contrastKey)
+        moved = update(m_contrast, asUInt(value));
+    else if (group == appearanceGroup && key == reducedMotionKey)
+        moved = update(m_reducedMotion, asUInt(value));
+    else if (group == interfaceGroup && key == animationsKey)
+        moved = update(m_animations, asBool(value));
+    if (moved)
+        emit changed();
 }

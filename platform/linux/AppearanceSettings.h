@@ -6,9 +6,11 @@
 #include <optional>
 
 // The desktop's appearance settings as the freedesktop settings portal publishes them on the
-// session bus ("org.freedesktop.appearance": "color-scheme", "contrast"). Values are read
-// asynchronously with a short time-out and kept up to date from the portal's change signal;
-// without a session bus or a portal every value stays absent.
+// session bus ("org.freedesktop.appearance": "color-scheme", "contrast", "reduced-motion"; and the
+// desktop's own animation switch, "org.gnome.desktop.interface": "enable-animations", which the
+// portal passes on where the desktop has it). Values are read asynchronously with a short time-out
+// and kept up to date from the portal's change signal; without a session bus or a portal every
+// value stays absent.
 class AppearanceSettings : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,10 @@ public:
     std::optional<uint> colorScheme() const { return m_colorScheme; }
     // 1 asks for higher contrast, 0 normal.
     std::optional<uint> contrast() const { return m_contrast; }
+    // 1 asks for reduced motion, 0 no preference.
+    std::optional<uint> reducedMotion() const { return m_reducedMotion; }
+    // Whether the desktop animates at all.
+    std::optional<bool> animations() const { return m_animations; }
 
 signals:
     void changed();
@@ -29,9 +35,11 @@ public slots:
 
 private:
     AppearanceSettings();
-    void read(const QString &key);
-    void store(const QString &key, const QVariant &value);
+    void read(const QString &group, const QString &key);
+    void store(const QString &group, const QString &key, const QVariant &value);
 
     std::optional<uint> m_colorScheme;
     std::optional<uint> m_contrast;
+    std::optional<uint> m_reducedMotion;
+    std::optional<bool> m_animations;
 };

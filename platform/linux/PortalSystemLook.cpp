@@ -38,3 +38,9 @@ bool PortalSystemLook::increaseContrast() const
 {
     return AppearanceSettings::shared().contrast().value_or(0) == 1;
 }
+
+bool PortalSystemLook::reduceMotion() const
+{
+    const AppearanceSettings &settings = AppearanceSettings::shared();
+    return settings.reducedMotion().value_or(0) == 1 || !settings.animations().value_or(true);
+}

@@ -13,4 +13,5 @@ public:
 
     bool reduceTransparency() const override;
     bool increaseContrast() const override;
+    bool reduceMotion() const override;
 };

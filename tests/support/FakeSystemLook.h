@@ -9,6 +9,7 @@ class FakeSystemLook final : public SystemLookSource
 public:
     bool reduceTransparency() const override { return m_reduceTransparency; }
     bool increaseContrast() const override { return m_increaseContrast; }
+    bool reduceMotion() const override { return m_reduceMotion; }
 
     void setReduceTransparency(bool on)
     {
@@ -20,8 +21,14 @@ public:
         m_increaseContrast = on;
         emit changed();
     }
+    void setReduceMotion(bool on)
+    {
+        m_reduceMotion = on;
+        emit changed();
+    }
 
 private:
     bool m_reduceTransparency = false;
     bool m_increaseContrast = false;
+    bool m_reduceMotion = false;
 };
