@@ -185,7 +185,8 @@ private slots:
         QProcess child;
         child.start(QStringLiteral("/bin/sh"), { "-c", "sleep 30; true", "a b", "", "c" });
         QVERIFY(child.waitForStarted());
-        QCOMPARE(VLSingleInstance::commandLine(child.processId()),
+        // The kernel may show the new program's arguments a moment after the start is reported.
+        QTRY_COMPARE(VLSingleInstance::commandLine(child.processId()),
             (QStringList { "/bin/sh", "-c", "sleep 30; true", "a b", "", "c" }));
         child.kill();
         child.waitForFinished();
@@ -216,6 +217,7 @@ private slots:
         QProcess child;
         child.start(QStringLiteral("/bin/sh"), { "-c", "sleep 30; true", "--name=a b" });
         QVERIFY(child.waitForStarted());
+        QTRY_COMPARE(VLSingleInstance::commandLine(child.processId()).value(0), QStringLiteral("/bin/sh"));
         workspace().apps = { RunningApp { child.processId(), QStringLiteral("app.orlin.tray") } };
         int slept = 0;
         QVERIFY(VLLegacyIcons::restartBlocking(app(), [&slept](int ms) { slept += ms; }));
