@@ -2,19 +2,17 @@
 #include "Velmora/look/EnvironmentLook.h"
 #include "Velmora/look/Look.h"
 #include "Velmora/look/LookImages.h"
-#include "Velmora/ui/Background.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/LookSettings.h"
 #include "Velmora/ui/SymbolIcons.h"
+#include "support/LookScreenHost.h"
 #include "support/FakeSystemLook.h"
 
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 // Pictures of the text, shape and image tabs for people to look at, under the build folder's
 // "shots": compact (the quick look panel's width) and wide (the appearance window at its smallest
@@ -117,39 +115,13 @@ void TestLookTabsShots::tab()
         Look::shared().setImage(QStringLiteral("picture-1"));
     // The quick look panel is 400 wide; the appearance window at its smallest is 400 wide with
     // 20 points of padding.
-    const int width = 400;
-    const int padding = compact ? 16 : 20;
-    QWidget host;
-    VLEnvironment::setColorScheme(&host, dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
-    auto *stack = new QStackedLayout(&host);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(padding, padding, padding, padding);
-    auto *screen = new VLLookSettings(compact, true, tab);
-    column->addWidget(screen);
-    stack->addWidget(new VLBackground);
-    stack->addWidget(page);
-    stack->setCurrentWidget(page);
-
-    QVERIFY2(host.minimumSizeHint().width() <= width,
-        qPrintable(QStringLiteral("needs %1").arg(host.minimumSizeHint().width())));
-    host.resize(width, 2400);
-    host.show();
-    QCoreApplication::processEvents();
-    QTest::qWait(50);
-    // The picture ends under the footer.
-    int bottom = 0;
-    for (const char *name : { "lookNote", "lookReset" }) {
-        const QWidget *w = screen->findChild<QWidget *>(QLatin1String(name));
-        if (w->isVisible())
-            bottom = std::max(bottom, w->mapTo(&host, QPoint(0, w->height())).y());
-    }
-    host.resize(width, bottom + padding);
-    QCoreApplication::processEvents();
+    LookScreenHost shot(compact, dark, tab);
+    QVERIFY2(shot.host.minimumSizeHint().width() <= LookScreenHost::width,
+        qPrintable(QStringLiteral("needs %1").arg(shot.host.minimumSizeHint().width())));
+    shot.show();
     const QString path = m_folder + QStringLiteral("/looktab-") + QString::fromLatin1(QTest::currentDataTag())
         + QStringLiteral(".png");
-    QVERIFY(host.grab().toImage().save(path));
+    QVERIFY(shot.save(path));
 }
 
 QTEST_MAIN(TestLookTabsShots)
