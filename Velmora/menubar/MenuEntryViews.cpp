@@ -504,6 +504,8 @@ void VLMenuEntryView::buildInfo(const VLMenuEntry::Info &info)
     auto *text = new VLLabel(info.text);
     text->setObjectName(QStringLiteral("vl-menu-info"));
     text->setWordWrap(true);
+    // Two lines at most: a longer text ends the second with "…".
+    text->setMaxLines(2);
     if (info.strong) {
         text->setLookFont(13, QFont::DemiBold);
         text->setInk(Look::textColor());
@@ -517,11 +519,8 @@ void VLMenuEntryView::buildInfo(const VLMenuEntry::Info &info)
         const Look &look = Look::shared();
         const int padY = int(std::lround(look.space(5)));
         m_layout->setContentsMargins(int(rowPadX + 14 * m_depth), padY, int(rowPadX), padY);
-        // Two lines at most: a longer text is cut after the second. The height follows the
-        // width the panel gives, not a guess at a narrow one.
-        const qreal line = QFontMetricsF(text->font()).lineSpacing();
-        text->setMaximumHeight(int(std::ceil(2 * line)));
-        text->setMinimumSize(1, int(std::ceil(line)));
+        // The height follows the width the panel gives, not a guess at a narrow one.
+        text->setMinimumSize(1, int(std::ceil(QFontMetricsF(text->font()).lineSpacing())));
     });
 }
 

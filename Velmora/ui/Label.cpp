@@ -3,9 +3,14 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/SystemColors.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 VLLabel::VLLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
@@ -43,6 +48,35 @@ void VLLabel::setTextScale(std::optional<double> scale)
     restyle();
 }
 
+void VLLabel::setMaxLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
+QStringList VLLabel::shownLines(int width) const
+{
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line allowed takes the rest of the text, cut with "…" when it does not fit.
+            const QString rest = text().mid(line.textStart()).simplified();
+            lines << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 void VLLabel::setWidthLimit(int limit)
 {
     m_widthLimit = limit;
@@ -63,6 +97,12 @@ int VLLabel::heightForWidth(int width) const
 {
     if (m_widthLimit > 0 && wordWrap())
         width = std::min(width, m_widthLimit);
+    if (m_maxLines > 0 && wordWrap()) {
+        const QMargins m = contentsMargins();
+        const int inner = std::max(1, width - m.left() - m.right() - 2 * margin());
+        const int count = std::max<qsizetype>(1, shownLines(inner).size());
+        return int(std::ceil(count * QFontMetricsF(font()).lineSpacing())) + m.top() + m.bottom() + 2 * margin();
+    }
     return QLabel::heightForWidth(width);
 }
 
@@ -95,5 +135,24 @@ void VLLabel::paintEvent(QPaintEvent *event)
         p.setColor(QPalette::Text, ink);
         setPalette(p);
     }
-    QLabel::paintEvent(event);
+    if (m_maxLines <= 0 || !wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(ink);
+    const QRect area = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+    const QFontMetricsF metrics(font());
+    qreal y = area.top() + metrics.ascent();
+    const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+    for (const QString &line : shownLines(area.width())) {
+        qreal x = area.left();
+        if (horizontal & Qt::AlignHCenter)
+            x += (area.width() - metrics.horizontalAdvance(line)) / 2;
+        else if (horizontal & Qt::AlignRight)
+            x += area.width() - metrics.horizontalAdvance(line);
+        painter.drawText(QPointF(x, y), line);
+        y += metrics.lineSpacing();
+    }
 }

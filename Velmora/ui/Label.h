@@ -30,6 +30,13 @@ public:
     // animates a change of text size steps through the scales in between); unset follows the look.
     void setTextScale(std::optional<double> scale);
 
+    // A wrapping text shows at most `lines` lines; a longer one ends its last line with "…", as
+    // the platform's text views do. 0: no limit.
+    void setMaxLines(int lines);
+    // The text laid out at `width` within the line limit, as drawn: its lines, the last ending in
+    // "…" when the text was cut.
+    QStringList shownLines(int width) const;
+
     // A wrapping text that asks for its one-line width up to `limit` pixels and wraps beyond it;
     // 0 leaves the platform's own guess.
     void setWidthLimit(int limit);
@@ -55,4 +62,5 @@ private:
     std::optional<LookFont> m_lookFont;
     std::optional<double> m_textScale;
     int m_widthLimit = 0;
+    int m_maxLines = 0;
 };

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 // The widget drawn alone onto a transparent image, one pixel per point.
@@ -92,6 +94,7 @@ private slots:
     void primaryButtonPressed();
     void buttonsFollowDensity();
     void secondaryLabelTakesTheInheritedColour();
+    void labelLineLimitEndsWithEllipsis();
 
     void backgroundLayers();
 
@@ -448,6 +451,26 @@ void TestKitViews::secondaryLabelTakesTheInheritedColour()
     host.setPalette(red);
     const QColor ink = inkOf();
     QVERIFY2(ink.red() > 150 && ink.green() < 80, qPrintable(ink.name()));
+}
+
+void TestKitViews::labelLineLimitEndsWithEllipsis()
+{
+    VLLabel label(QStringLiteral("Wi-Fi is on, Bluetooth is on, the firewall lets AirDrop through and "
+                                 "the Mac can be seen by everyone nearby"));
+    label.setWordWrap(true);
+    const qreal line = QFontMetricsF(label.font()).lineSpacing();
+    const int unlimited = label.heightForWidth(120);
+    QVERIFY(unlimited > 3 * line);
+
+    label.setMaxLines(2);
+    const QStringList lines = label.shownLines(120);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+    QCOMPARE(label.heightForWidth(120), int(std::ceil(2 * line)));
+    // A text that fits keeps its lines whole and its height.
+    QCOMPARE(label.shownLines(4000).size(), 1);
+    QVERIFY(!label.shownLines(4000).first().endsWith(QChar(0x2026)));
+    QCOMPARE(label.heightForWidth(4000), int(std::ceil(line)));
 }
 
 void TestKitViews::backgroundLayers()
