@@ -354,7 +354,7 @@ void TestEnvironmentLook::burstOfWritesEndsWithTheLastRecord()
     for (int step = 0; step < 100; ++step) {
         choice.tint = step / 100.0;
         VLEnvironmentLook::write(choice, &context, [&](std::optional<qint64> date) {
-            QCOMPARE(QThread::currentThread(), qApp->thread());
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
             reported = date;
             ++callbacks;
         });
