@@ -189,11 +189,18 @@ private:
             if (const std::optional<QByteArray> bytes = job.choice.encoded())
                 VLLookFiles::writeAtomically(job.file, *bytes);
         }
-        if (!job.done || !job.context)
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!job.done || !app)
             return;
+        // Whether the context still lives is asked on the main thread, where it ends, not here.
         const std::optional<qint64> date = modifiedAt(job.file);
         QMetaObject::invokeMethod(
-            job.context.data(), [done = job.done, date] { done(date); }, Qt::QueuedConnection);
+            app,
+            [context = job.context, done = job.done, date] {
+                if (context)
+                    done(date);
+            },
+            Qt::QueuedConnection);
     }
 
     QMutex m_lock;

@@ -41,7 +41,7 @@ std::optional<VLLookChoice> read();
 // Writes the record unless the file already holds an equal one; then the file, and its date,
 // stay untouched. Failures are silent. The write happens off the calling thread, since it waits
 // for the disk: writes that follow each other quickly are gathered, so that only the newest record
-// reaches the file. `done`, when given, is then called on `context`'s thread with the file's date
+// reaches the file. `done`, when given, is then called on the main thread with the file's date
 // after the write (absent when it could not be read); it is not called if `context` has gone.
 // Reads of this process (`modified`, `data`, `read`) wait for the writes already asked for, and
 // pending writes are finished when the application quits.
