@@ -41,6 +41,18 @@ struct Canvas {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
     }
+    // A filled disc with the mark that `cut` draws (pen set) cut out of it, as the filled circle
+    // symbols show their mark.
+    template<typename Cut>
+    void cutDisc(Cut cut) const
+    {
+        fill();
+        p.drawEllipse(rect(0, 0, 1, 1));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        pen();
+        cut();
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     // Part `index` of `count` of a variable glyph is lit when the level reaches its share.
     qreal level(int index, int count) const
     {
@@ -151,13 +163,10 @@ const std::vector<Symbol> &table()
             } },
         { "checkmark.circle.fill", 1.0, { "emblem-ok-symbolic", "emblem-default", nullptr },
             [](const Canvas &c) {
-                c.fill();
-                c.p.drawEllipse(c.rect(0, 0, 1, 1));
                 // The tick is cut out of the disc, as the filled symbol shows it.
-                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
-                c.pen();
-                c.polyline({ { 0.28, 0.52 }, { 0.44, 0.7 }, { 0.73, 0.32 } });
-                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.cutDisc([&c] {
+                    c.polyline({ { 0.28, 0.52 }, { 0.44, 0.7 }, { 0.73, 0.32 } });
+                });
             } },
         { "paperplane", 1.05, { "mail-send-symbolic", "document-send-symbolic", nullptr },
             [](const Canvas &c) {
@@ -497,25 +506,19 @@ const std::vector<Symbol> &table()
             } },
         { "exclamationmark.circle.fill", 1.0, { "emblem-important-symbolic", nullptr, nullptr },
             [](const Canvas &c) {
-                c.fill();
-                c.p.drawEllipse(c.rect(0, 0, 1, 1));
-                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
-                c.pen();
-                c.polyline({ { 0.5, 0.24 }, { 0.5, 0.56 } });
-                c.fill();
-                const qreal dot = 0.065 * c.box.height();
-                c.p.drawEllipse(c.at(0.5, 0.74), dot, dot);
-                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.cutDisc([&c] {
+                    c.polyline({ { 0.5, 0.24 }, { 0.5, 0.56 } });
+                    c.fill();
+                    const qreal dot = 0.065 * c.box.height();
+                    c.p.drawEllipse(c.at(0.5, 0.74), dot, dot);
+                });
             } },
         { "xmark.circle.fill", 1.0, { nullptr, nullptr, nullptr },
             [](const Canvas &c) {
-                c.fill();
-                c.p.drawEllipse(c.rect(0, 0, 1, 1));
-                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
-                c.pen();
-                c.polyline({ { 0.33, 0.33 }, { 0.67, 0.67 } });
-                c.polyline({ { 0.67, 0.33 }, { 0.33, 0.67 } });
-                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.cutDisc([&c] {
+                    c.polyline({ { 0.33, 0.33 }, { 0.67, 0.67 } });
+                    c.polyline({ { 0.67, 0.33 }, { 0.33, 0.67 } });
+                });
             } },
         { "questionmark.circle", 1.0, { "dialog-question-symbolic", nullptr, nullptr },
             [](const Canvas &c) {
@@ -589,16 +592,6 @@ const std::vector<Symbol> &table()
                 glass.moveTo(c.at(0.62, 0.62));
                 glass.lineTo(c.at(0.95, 0.95));
                 c.p.drawPath(glass);
-            } },
-        { "xmark.circle.fill", 1.0, { nullptr, nullptr, nullptr },
-            [](const Canvas &c) {
-                c.fill();
-                c.p.drawEllipse(c.rect(0, 0, 1, 1));
-                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
-                c.pen();
-                c.polyline({ { 0.33, 0.33 }, { 0.67, 0.67 } });
-                c.polyline({ { 0.67, 0.33 }, { 0.33, 0.67 } });
-                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             } },
         { "paintpalette", 1.1, { nullptr, nullptr, nullptr },
             [](const Canvas &c) {

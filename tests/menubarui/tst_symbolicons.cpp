@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -27,6 +28,7 @@ private slots:
     void theAppsSymbolsAreDrawn_data();
     void theAppsSymbolsAreDrawn();
     void unknownNameDrawsNothing();
+    void everyNameIsDrawnOnce();
     void variableLightsTheWavesUpToItsLevel();
     void sheetOfEveryGlyph();
 };
@@ -64,6 +66,13 @@ void TestSymbolIcons::theAppsSymbolsAreDrawn()
         }
     }
     QVERIFY(!VLSymbolIcons::icon(symbol).isNull());
+}
+
+void TestSymbolIcons::everyNameIsDrawnOnce()
+{
+    // Two rows of one name: only the first would ever be drawn.
+    const QStringList names = VLSymbolIcons::names();
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
 }
 
 void TestSymbolIcons::unknownNameDrawsNothing()
