@@ -5,6 +5,7 @@
 #include "Velmora/access/AccessReport.h"
 #include "Velmora/access/AccessTexts.h"
 #include "Velmora/look/Look.h"
+#include "Velmora/ui/Divider.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
@@ -68,25 +69,6 @@ VLLabel::Ink secondary()
     };
 }
 
-// A thin line across the list, indented on the leading side.
-class Divider final : public QWidget
-{
-public:
-    explicit Divider(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("divider"));
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), VLSystemColor::primary(VLEnvironment::isDark(this), 0.12));
-    }
-};
 
 // The list's background: a rounded rectangle in the primary colour at 5 %.
 class ListBox final : public QWidget
@@ -356,7 +338,7 @@ VLAccessFirstRunView::VLAccessFirstRunView(
         if (i + 1 < modelRows.size()) {
             auto *line = new QHBoxLayout;
             line->setContentsMargins(40, 0, 0, 0);
-            line->addWidget(new Divider(list));
+            line->addWidget(new VLDivider(0.12, list));
             rows->addLayout(line);
         }
     }

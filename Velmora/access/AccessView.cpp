@@ -9,6 +9,7 @@
 #include "Velmora/access/WrapRow.h"
 #include "Velmora/look/Tokens.h"
 #include "Velmora/ui/Buttons.h"
+#include "Velmora/ui/Divider.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Panel.h"
@@ -93,25 +94,6 @@ QPushButton *button(const QString &title, QWidget *parent, const char *name)
     return b;
 }
 
-// A thin line between two rows.
-class Divider final : public QWidget
-{
-public:
-    explicit Divider(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("divider"));
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), VLSystemColor::primary(VLEnvironment::isDark(this), 0.1));
-    }
-};
 
 // The agent's symbol, filled with the look's fill gradient from the top-leading to the
 // bottom-trailing corner, centred in a frame 28 wide.
@@ -209,7 +191,7 @@ VLAccessRow::VLAccessRow(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(10);
-    m_divider = new Divider(this);
+    m_divider = new VLDivider(0.1, this);
     outer->addWidget(m_divider);
 
     auto *line = new QHBoxLayout;

@@ -354,17 +354,8 @@ void VLMenuLookButton::paintEvent(QPaintEvent *)
 // ---- divider
 
 VLMenuDivider::VLMenuDivider(QWidget *parent)
-    : QWidget(parent)
+    // The separator colour (the primary colour at 0.2), at half opacity.
+    : VLDivider(0.2 * 0.5, parent)
 {
     setObjectName(QStringLiteral("vl-menu-divider"));
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    vlFollowLook(this);
-}
-
-void VLMenuDivider::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    // The separator colour (the primary colour at 0.2), at half opacity.
-    p.fillRect(rect(), VLSystemColor::primary(VLEnvironment::isDark(this), 0.2 * 0.5));
 }

@@ -3,6 +3,8 @@
 #include "Velmora/menubar/MenuEntryViews.h"
 #include "Velmora/menubar/MenuModel.h"
 
+#include "Velmora/ui/Divider.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -71,12 +73,9 @@ private:
 };
 
 // A divider line at opacity 0.5.
-class VLMenuDivider : public QWidget
+class VLMenuDivider : public VLDivider
 {
     Q_OBJECT
 public:
     explicit VLMenuDivider(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
