@@ -40,7 +40,10 @@ VLLookSettings::VLLookSettings(bool compact, bool preview, const QString &tab, Q
 
     if (preview) {
         m_preview = new VLLookPreview(this);
-        m_preview->setFixedHeight(128);
+        // 128 points high, and taller where the sample needs it (large text, roomy spacing):
+        // at the default look the sample alone takes 144, and a cut-off sample shows nothing
+        // of what the person just changed.
+        m_preview->setMinimumHeight(128);
         column->addWidget(m_preview);
     }
 

@@ -308,6 +308,7 @@ void VLColorWell::choose()
     dialog->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
     // Each colour the person chooses in the chooser is taken at once, as they go.
     connect(dialog, &QColorDialog::currentColorChanged, this, &VLColorWell::picked);
+    connect(dialog, &QColorDialog::colorSelected, this, &VLColorWell::picked);
     dialog->show();
 }
 
