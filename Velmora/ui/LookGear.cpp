@@ -7,6 +7,7 @@
 #include "Velmora/ui/Background.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookSettings.h"
 #include "Velmora/ui/Skins.h"
@@ -379,6 +380,8 @@ VLLookGear::VLLookGear(QWidget *parent)
     setObjectName(QStringLiteral("vlLookGear"));
     setFixedSize(30, 30);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    vlPressOnReturn(this);
     setToolTip(VL::t(QStringLiteral("look.gear")));
     setAccessibleName(VL::t(QStringLiteral("look.gear")));
     connect(this, &QAbstractButton::clicked, this, &VLLookGear::open);
@@ -434,6 +437,7 @@ void VLLookGear::paintEvent(QPaintEvent *)
         QStringLiteral("gearshape.fill"), 14, Look::textColor().resolve(dark), std::nullopt, devicePixelRatioF());
     const QSizeF size = glyph.deviceIndependentSize();
     painter.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
+    vlPaintFocus(painter, this, circle, circle.width() / 2);
 }
 
 VLLookGear *vlLookGear(QWidget *view)

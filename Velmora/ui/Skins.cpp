@@ -8,6 +8,7 @@
 #include "Velmora/ui/Card.h"
 #include "Velmora/ui/Chip.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/StatusDot.h"
@@ -95,6 +96,7 @@ VLMiniSwitch::VLMiniSwitch(bool on, QWidget *parent)
     setChecked(on);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    vlPressOnReturn(this);
     vlFollowLook(this);
 }
 
@@ -121,6 +123,7 @@ void VLMiniSwitch::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+    vlPaintFocus(painter, this, QRectF(rect()), height() / 2.0);
 }
 
 VLLookPreview::VLLookPreview(QWidget *parent)
