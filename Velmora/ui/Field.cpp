@@ -39,8 +39,8 @@ public:
         if (element == PE_PanelLineEdit && frame && frame->lineWidth > 0) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->fillPath(VLKit::continuousRect(QRectF(option->rect), VLField::radius),
-                option->palette.brush(QPalette::Base));
+            painter->fillPath(
+                VLKit::continuousRect(QRectF(option->rect), VLField::radius), option->palette.brush(QPalette::Base));
             painter->restore();
             drawEdge(option, painter, widget);
             return;
@@ -48,8 +48,8 @@ public:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
-    void drawComplexControl(
-        ComplexControl control, const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const override
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+        const QWidget *widget) const override
     {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         if (control == CC_SpinBox || control == CC_ComboBox)
@@ -59,8 +59,7 @@ public:
 private:
     FieldStyle()
         : QProxyStyle(nullptr)
-    {
-    }
+    { }
 
     static void drawEdge(const QStyleOption *option, QPainter *painter, const QWidget *widget)
     {
@@ -73,8 +72,9 @@ private:
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(VLKit::continuousRect(edge.rect, edge.radius));
         // A spin box's or menu's focus sits on the line edit inside it.
-        if (widget && (widget->hasFocus() || (widget->focusProxy() && widget->focusProxy()->hasFocus())
-                          || widget->isAncestorOf(QApplication::focusWidget())))
+        if (widget
+            && (widget->hasFocus() || (widget->focusProxy() && widget->focusProxy()->hasFocus())
+                || widget->isAncestorOf(QApplication::focusWidget())))
             VLKit::paintFocusRing(*painter, area, VLField::radius, Look::accentColor().resolve(dark));
         painter->restore();
     }

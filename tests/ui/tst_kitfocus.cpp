@@ -191,7 +191,8 @@ void TestKitFocus::focusRing()
     QTRY_VERIFY(host.focus->hasFocus());
     QTRY_VERIFY(host.window.grab().toImage() != before);
     const QImage after = host.window.grab().toImage();
-    QVERIFY(after.save(shotsFolder() + QStringLiteral("/focus-%1-%2-%3.png").arg(kind, language, dark ? u"dark" : u"light")));
+    QVERIFY(after.save(
+        shotsFolder() + QStringLiteral("/focus-%1-%2-%3.png").arg(kind, language, dark ? u"dark" : u"light")));
     // A ring, not a speck: many pixels change, and the accent colour gains many of them.
     int changed = 0;
     for (int y = 0; y < after.height(); ++y) {
