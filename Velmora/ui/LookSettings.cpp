@@ -40,9 +40,9 @@ VLLookSettings::VLLookSettings(bool compact, bool preview, const QString &tab, Q
 
     if (preview) {
         m_preview = new VLLookPreview(this);
-        // 128 points high, and taller where the sample needs it (large text, roomy spacing):
-        // at the default look the sample alone takes 144, and a cut-off sample shows nothing
-        // of what the person just changed.
+        // 128 points high, and taller where the sample needs it: with the kit's own fonts and
+        // paddings the sample is taller than 128 even at the default look, and more so with large
+        // text or roomy spacing; a cut-off sample hides what the person just changed.
         m_preview->setMinimumHeight(128);
         column->addWidget(m_preview);
     }

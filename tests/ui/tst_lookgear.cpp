@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -46,6 +47,7 @@ private slots:
     void nearlyEqualLookHidesUndo();
     void changeFromElsewhereShowsUndo();
     void gearSitsInTheCorner();
+    void ownColourFromThePanel_data();
     void ownColourFromThePanel();
     void pictureFileFromThePanel();
     void panelClosesOnPressElsewhereAndEsc();
@@ -246,8 +248,17 @@ void TestLookGear::gearSitsInTheCorner()
     QCOMPARE(gear->geometry(), QRect(400 - 10 - 30, 10, 30, 30));
 }
 
+void TestLookGear::ownColourFromThePanel_data()
+{
+    shots_data();
+}
+
 void TestLookGear::ownColourFromThePanel()
 {
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    VL::setLanguage(language);
+    Look::shared().setTheme(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     QWidget view;
     view.resize(500, 400);
     VLLookGear *gear = vlLookGear(&view);
@@ -266,6 +277,22 @@ void TestLookGear::ownColourFromThePanel()
     clickThrough(chooser, QPoint(chooser->width() / 2, 8));
     QVERIFY(chooser);
     QVERIFY(popover);
+    // The panel and the chooser side by side, as they stand on the screen.
+    const QPixmap panelPicture = popover->grab();
+    const QPixmap chooserPicture = chooser->grab();
+    QImage both(panelPicture.width() + chooserPicture.width() + 10,
+        std::max(panelPicture.height(), chooserPicture.height()), QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::transparent);
+    {
+        QPainter p(&both);
+        p.drawPixmap(0, 0, panelPicture);
+        p.drawPixmap(panelPicture.width() + 10, 0, chooserPicture);
+    }
+    const QByteArray build = qgetenv("VL_BUILD_DIR");
+    const QString folder = (build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build)) + u"/shots";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(
+        both.save(folder + QStringLiteral("/lookpanel-chooser-%1-%2.png").arg(language, dark ? u"dark" : u"light")));
     chooser->setCurrentColor(QColor(0x12, 0xAB, 0x34));
     chooser->accept();
     QCOMPARE(Look::shared().ownAccent(), std::optional<QString>(QStringLiteral("#12AB34")));

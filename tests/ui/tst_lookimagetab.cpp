@@ -172,7 +172,8 @@ void TestLookImageTab::badFile()
     VLLookSettings screen(false, false, QStringLiteral("image"));
     QSignalSpy done(tab(screen), &VLLookImageTab::finished);
     tab(screen)->addFile(text.fileName());
-    QVERIFY(done.wait());
+    // A quick answer can arrive before addFile returns: wait only when it has not.
+    QVERIFY(done.count() == 1 || done.wait());
     QCOMPARE(tab(screen)->problem(), VL::t(QStringLiteral("look.image.badfile")));
     auto *line = screen.findChild<VLLabel *>(QStringLiteral("lookImageProblem"));
     QVERIFY(line->isVisibleTo(&screen));
@@ -186,7 +187,7 @@ void TestLookImageTab::goodFile()
     VLLookSettings screen(false, false, QStringLiteral("image"));
     QSignalSpy done(tab(screen), &VLLookImageTab::finished);
     tab(screen)->addFile(savePicture(QStringLiteral("mine.png")));
-    QVERIFY(done.wait());
+    QVERIFY(done.count() == 1 || done.wait());
     QVERIFY(!tab(screen)->problem());
     QVERIFY(Look::shared().image());
     QVERIFY(Look::shared().image()->startsWith(u"my-"));

@@ -9,9 +9,11 @@
 #include "Velmora/ui/Skins.h"
 #include "Velmora/ui/SystemColors.h"
 
+#include <QDir>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The look preview, the look modifier and the kit's segmented control.
 class TestSkins : public QObject
@@ -30,6 +32,8 @@ private slots:
     void previewCornersAreSmooth();
     void previewFitsTheSample_data();
     void previewFitsTheSample();
+    void previewShots_data();
+    void previewShots();
     void previewTextSizeEasesIn();
     void previewScheme();
     void previewSwitchOnlyFlips();
@@ -205,6 +209,49 @@ void TestSkins::previewFitsTheSample()
         QVERIFY2(w && w->isVisible(), name);
         QVERIFY2(shown.contains(inPreview(w)), name);
     }
+}
+
+void TestSkins::previewShots_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<double>("scale");
+    for (const char *language : { "en", "ru" }) {
+        for (const bool dark : { false, true }) {
+            for (const double scale : { 1.0, 1.4 })
+                QTest::addRow("%s %s %.1f", language, dark ? "dark" : "light", scale)
+                    << QString::fromLatin1(language) << dark << scale;
+        }
+    }
+}
+
+// The preview at the top of the look screen at the panel's width, for a person to look at.
+void TestSkins::previewShots()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QFETCH(double, scale);
+    VL::setLanguage(language);
+    Look::shared().setTheme(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    Look::shared().setTextScale(scale);
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(14, 14, 14, 14);
+    auto *preview = new VLLookPreview;
+    preview->setMinimumHeight(128);
+    column->addWidget(preview);
+    column->addStretch(1);
+    vlLook(&host, true);
+    host.resize(400, 260);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QByteArray build = qgetenv("VL_BUILD_DIR");
+    const QString folder = (build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build)) + u"/shots";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(host.grab(QRect(0, 0, 400, preview->height() + 28))
+                .save(folder
+                    + QStringLiteral("/lookpreview-%1-%2-%3.png")
+                          .arg(language, dark ? u"dark" : u"light", scale > 1 ? u"large" : u"default")));
 }
 
 void TestSkins::previewTextSizeEasesIn()
