@@ -14,5 +14,6 @@ class QWidget;
 void vlPressOnReturn(QAbstractButton *button);
 
 // Draws the focus ring over what the widget drew, along the rounded rectangle, while the widget
-// holds keyboard focus; nothing otherwise.
+// holds keyboard focus; nothing otherwise, nor for the focus a window hands its first control as
+// it opens (the ring waits for the keyboard, so a window never opens with a ringed control).
 void vlPaintFocus(QPainter &painter, const QWidget *widget, const QRectF &rect, qreal radius);

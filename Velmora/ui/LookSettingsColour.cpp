@@ -6,6 +6,7 @@
 #include "Velmora/look/Tokens.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Field.h"
 #include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/KitGeometry.h"
@@ -324,7 +325,8 @@ void VLColorWell::paintEvent(QPaintEvent *)
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath outer = VLKit::continuousRect(area, 5);
     painter.fillPath(outer, VLSystemColor::primary(dark, isDown() ? 0.16 : 0.08));
-    painter.strokePath(outer, QPen(VLSystemColor::primary(dark, 0.2), 1));
+    // The well's edge stands out from the page as a field's does.
+    painter.strokePath(outer, QPen(VLField::edge(dark), 1));
     painter.fillPath(VLKit::continuousRect(area.adjusted(3, 3, -3, -3), 3), m_color);
     vlPaintFocus(painter, this, QRectF(rect()), 5);
 }

@@ -35,6 +35,7 @@ private slots:
 
     void focusRing_data();
     void focusRing();
+    void openingWindowRingsNothing();
     void keysPress_data();
     void keysPress();
     void segmentedDividers_data();
@@ -203,6 +204,21 @@ void TestKitFocus::focusRing()
     const QColor accent = Look::accentColor().resolve(dark);
     QVERIFY2(closeTo(after, accent) >= closeTo(before, accent) + 30,
         qPrintable(QStringLiteral("%1 → %2").arg(closeTo(before, accent)).arg(closeTo(after, accent))));
+}
+
+void TestKitFocus::openingWindowRingsNothing()
+{
+    // The focus a window hands its first control as it opens draws no ring.
+    Host host;
+    build(host, QStringLiteral("primary"), false);
+    host.window.show();
+    host.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window));
+    QTRY_VERIFY(host.focus->hasFocus());
+    const QImage opened = host.window.grab().toImage();
+    host.focus->clearFocus();
+    QTRY_VERIFY(!host.focus->hasFocus());
+    QCOMPARE(host.window.grab().toImage(), opened);
 }
 
 void TestKitFocus::keysPress_data()
