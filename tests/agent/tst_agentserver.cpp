@@ -450,7 +450,9 @@ void TestAgentServer::longPathsAreRefused()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(VLAgentServer::realPath(huge), docs + QStringLiteral("a/").repeated(49999) + QLatin1Char('a'));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 elapsed = timer.elapsed();
+    qInfo("realPath of a path of %lld characters: %lld ms", qint64(huge.size()), elapsed);
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
 }
 
 void TestAgentServer::startMakesPrivateFolders()

@@ -28,6 +28,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace {
+
 // One accepted connection, as the server's bookkeeping sees it. Every field but `fd` is guarded
 // by State::lock.
 struct Connection {
@@ -37,6 +39,8 @@ struct Connection {
     bool dropped = false; // to be closed: its reader stops at once
     qint64 idleSince = 0; // when it last began waiting for a line, on the steady clock in ms
 };
+
+} // namespace
 
 struct VLAgentServer::State {
     QString socketPath;
