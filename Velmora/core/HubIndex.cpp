@@ -170,8 +170,8 @@ QStringList projectFolderNames(const QString &folder)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
-        if (raw == "." || raw == "..")
-            continue;
+        if (raw.startsWith('.') || raw.startsWith('_'))
+            continue; // never indexed, whatever the name holds
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString name = utf8(raw);
         if (utf8.hasError()) {
@@ -282,7 +282,6 @@ QList<Found> discover()
 
     const QString projectsFolder = projects();
     QStringList names = projectFolderNames(projectsFolder);
-    names.removeIf([](const QString &name) { return name.startsWith(u'.') || name.startsWith(u'_'); });
     std::sort(names.begin(), names.end(), plainLess);
     for (const QString &name : names) {
         const QString folder = projectsFolder + u'/' + name + u'/';
