@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMutex>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -69,24 +68,22 @@ QWidget *labelled(const VLSetting &setting, QWidget *control)
 } // namespace
 
 // The section's changes on their way to the store. The worker that saves them holds this too, so
-// it outlives a closed section until the last save has landed; only the main thread reads
-// `section`, and the relay that hands results back lives there.
+// it outlives a closed section until the last save has landed. A result is posted to the section
+// under the lock, and the section clears `section` under it as it goes, so nothing is posted to a
+// section being deleted; what was posted before goes with it.
 struct VLModuleSettingsSection::Saves {
     struct Change {
         std::optional<QString> key; // absent: every setting back to its default
         VLValue value;
     };
 
-    ~Saves() { relay->deleteLater(); }
-
     // Whether the change touches the key.
     static bool touches(const Change &change, const QString &key) { return !change.key || *change.key == key; }
 
     std::shared_ptr<VLModuleSettings> settings;
-    QObject *relay = nullptr;
-    QPointer<VLModuleSettingsSection> section;
 
-    mutable QMutex lock; // guards the three below
+    mutable QMutex lock; // guards the four below
+    VLModuleSettingsSection *section = nullptr;
     QList<Change> waiting;
     std::optional<Change> running;
     bool draining = false;
@@ -130,13 +127,19 @@ VLModuleSettingsSection::VLModuleSettingsSection(
 
     m_saves = std::make_shared<Saves>();
     m_saves->settings = m_settings;
-    m_saves->relay = new QObject;
     m_saves->section = this;
 
     // Changes saved on another thread (this section's own saves too) arrive queued.
     connect(m_settings.get(), &VLModuleSettings::changed, this, &VLModuleSettingsSection::refresh);
     refresh();
     vlFollowLook(this, [this] { restyle(); });
+}
+
+VLModuleSettingsSection::~VLModuleSettingsSection()
+{
+    // Saves still running finish, but post nothing to this section any more.
+    QMutexLocker locker(&m_saves->lock);
+    m_saves->section = nullptr;
 }
 
 bool VLModuleSettingsSection::event(QEvent *event)
@@ -327,18 +330,14 @@ void VLModuleSettingsSection::drain(const std::shared_ptr<Saves> &saves)
         } catch (const std::exception &error) {
             problem = VLModuleSettingsView::problemText(error);
         }
-        {
-            // Landed only once this change no longer counts as being saved.
-            QMutexLocker locker(&saves->lock);
-            saves->running.reset();
+        // Landed only once this change no longer counts as being saved.
+        QMutexLocker locker(&saves->lock);
+        saves->running.reset();
+        if (saves->section) {
+            QMetaObject::invokeMethod(
+                saves->section, [section = saves->section, problem] { section->landed(problem); },
+                Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(
-            saves->relay,
-            [saves, problem] {
-                if (saves->section)
-                    saves->section->landed(problem);
-            },
-            Qt::QueuedConnection);
     }
 }
 

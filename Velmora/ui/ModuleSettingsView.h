@@ -24,6 +24,7 @@ class VLModuleSettingsSection : public QWidget
     Q_OBJECT
 public:
     VLModuleSettingsSection(const VLText &title, std::shared_ptr<VLModuleSettings> settings, QWidget *parent = nullptr);
+    ~VLModuleSettingsSection() override;
 
     std::optional<QString> problem() const { return m_problem; }
     // Writes one value as a control does; a refused or unsaved value shows the problem line.
