@@ -6,6 +6,7 @@
 #include "platform/ToolTable.h"
 #include "support/HubHome.h"
 #include "support/MemoryPeak.h"
+#include "support/ScriptFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -501,7 +502,8 @@ void TestLiveSystem::chattyToolCostsBoundedMemory()
     // A tool that prints without end: the probe returns at the tool's 5-second time-out, having
     // kept a bounded part of the output.
     QFETCH(QString, tool);
-    ToolTable::setForTesting(tool, QStringLiteral("/usr/bin/yes"));
+    ScriptFolder scripts;
+    ToolTable::setForTesting(tool, scripts.script("exec yes endless"));
     VLLiveSystem system;
     QVERIFY(MemoryPeak::reset());
     QElapsedTimer clock;
