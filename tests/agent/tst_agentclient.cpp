@@ -202,7 +202,7 @@ void TestAgentClient::ensureKeyRacingStartersAgree()
 
 void TestAgentClient::plistMatchesByteForByte()
 {
-    QFile fixture(QFINDTESTDATA("data/agent.plist"));
+    QFile fixture(QStringLiteral(VL_AGENT_TEST_DATA "/agent.plist"));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
     VLAgent::setHome(QStringLiteral("/Users/u & co"));
     const QByteArray made
