@@ -3,12 +3,17 @@
 #include "OrlinGlass/GlassL10n.h"
 #include "OrlinGlass/GlassLook.h"
 #include "OrlinGlass/SegmentedPicker.h"
+#include "OrlinGlass/VisualEffect.h"
+#include "Velmora/draw/FocusRing.h"
+#include "Velmora/draw/Shapes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -52,6 +57,48 @@ QHBoxLayout *row(QLabel *label, QWidget *control)
     return line;
 }
 
+// The check box's box. The platform style draws it white with a rim in a shade of the window
+// colour, which all but vanishes on the light glass background; this rim stands out at 3:1, the
+// chosen box is filled with the glass accent, and keyboard focus rings it in the accent.
+class CheckBoxStyle final : public QProxyStyle
+{
+public:
+    CheckBoxStyle()
+        : QProxyStyle(nullptr)
+    { }
+
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect && qobject_cast<const QCheckBox *>(widget))
+            return;
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool dark = glassScheme() == GlassScheme::dark;
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath shape = VLKit::continuousRect(box, 3.5);
+        const QColor accent = GlassLook::shared().accent();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (option->state & State_On) {
+            painter->fillPath(shape, accent);
+            painter->setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF o = box.topLeft();
+            const qreal s = box.width();
+            painter->drawPolyline(QPolygonF {
+                o + QPointF(0.24 * s, 0.52 * s), o + QPointF(0.43 * s, 0.71 * s), o + QPointF(0.77 * s, 0.3 * s) });
+        } else {
+            painter->fillPath(shape, dark ? QColor(255, 255, 255, 26) : QColor(Qt::white));
+            painter->strokePath(shape, QPen(dark ? QColor(255, 255, 255, 107) : QColor(0, 0, 0, 115), 1));
+        }
+        if (option->state & State_HasFocus)
+            VLKit::paintFocusRing(*painter, QRectF(option->rect).adjusted(-2, -2, 2, 2), 5.5, accent);
+        painter->restore();
+    }
+};
+
 } // namespace
 
 GlassLookSettings::GlassLookSettings(QWidget *parent)
@@ -74,6 +121,9 @@ GlassLookSettings::GlassLookSettings(QWidget *parent)
     m_presetLabel->setObjectName(QStringLiteral("glass.preset.label"));
     m_preset->setObjectName(QStringLiteral("glass.preset"));
     m_customAccent->setObjectName(QStringLiteral("glass.customAccent"));
+    auto *checkStyle = new CheckBoxStyle;
+    checkStyle->setParent(this);
+    m_customAccent->setStyle(checkStyle);
     m_hue->setObjectName(QStringLiteral("glass.hue"));
     m_reset->setObjectName(QStringLiteral("glass.reset"));
 

@@ -1,10 +1,13 @@
 #include "OrlinGlass/SegmentedPicker.h"
 
+#include "OrlinGlass/GlassLook.h"
 #include "OrlinGlass/VisualEffect.h"
+#include "Velmora/draw/FocusRing.h"
 #include "Velmora/draw/Shapes.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -78,6 +81,18 @@ void SegmentedPicker::paintEvent(QPaintEvent *)
     const QPainterPath track = VLKit::continuousRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), trackRadius);
     painter.fillPath(track, dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 20));
     painter.strokePath(track, QPen(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 14), 1));
+    // A thin divider between two unchosen segments, over the middle of their height, so that
+    // neighbouring texts never run together.
+    const QList<QAbstractButton *> buttons = m_group->buttons();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 56) : QColor(0, 0, 0, 51), 1));
+    for (int i = 0; i + 1 < buttons.size(); ++i) {
+        if (buttons.at(i)->isChecked() || buttons.at(i + 1)->isChecked())
+            continue;
+        const QRect g = buttons.at(i)->geometry();
+        const int inset = g.height() / 4;
+        painter.drawLine(g.right(), g.top() + inset, g.right(), g.bottom() - inset);
+    }
 }
 
 PickerSegment::PickerSegment(const QString &text, QWidget *parent)
@@ -86,7 +101,18 @@ PickerSegment::PickerSegment(const QString &text, QWidget *parent)
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void PickerSegment::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize PickerSegment::sizeHint() const
@@ -117,4 +143,6 @@ void PickerSegment::paintEvent(QPaintEvent *)
         f.setWeight(QFont::Medium);
     painter.setFont(f);
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus())
+        VLKit::paintFocusRing(painter, QRectF(rect()), trackRadius - trackInset, GlassLook::shared().accent());
 }

@@ -32,7 +32,8 @@ private:
     QList<QVariant> m_tags;
 };
 
-// One segment of a picker; drawn as the chosen one while checked.
+// One segment of a picker; drawn as the chosen one while checked, with a ring in the glass accent
+// while it holds keyboard focus.
 class PickerSegment : public QAbstractButton
 {
     Q_OBJECT
@@ -42,4 +43,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return and Enter choose the focused segment, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 };

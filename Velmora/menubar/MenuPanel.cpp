@@ -9,6 +9,7 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/LookSettings.h"
+#include "Velmora/ui/Skins.h"
 #include "Velmora/ui/SystemColors.h"
 
 #include <QApplication>
@@ -91,6 +92,9 @@ VLMenuWindow::VLMenuWindow(QWidget *parent)
     , m_border(new WindowBorder(this))
 {
     setObjectName(QStringLiteral("vl-menu-window"));
+    // The rounded corners are painted with a smooth edge over a see-through window: a window
+    // shape can only cut them pixel by pixel.
+    setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -114,16 +118,19 @@ void VLMenuWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_border->setGeometry(rect());
     m_border->raise();
-    // The rounded corners: nothing is drawn or clicked outside them.
-    const QPainterPath shape = VLKit::continuousRect(QRectF(rect()), cornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (auto *background = qobject_cast<VLBackground *>(child))
+            background->setCornerRadius(cornerRadius);
+    }
 }
 
 void VLMenuWindow::paintEvent(QPaintEvent *)
 {
     // The content covers the window; this shows only while it is being laid out.
     QPainter p(this);
-    p.fillRect(rect(), Look::surfaceColor().resolve(VLEnvironment::isDark(this)));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(
+        VLKit::continuousRect(QRectF(rect()), cornerRadius), Look::surfaceColor().resolve(VLEnvironment::isDark(this)));
 }
 
 // ---- panel
@@ -298,6 +305,8 @@ void VLMenuPanel::openLook()
                 auto *padded = new QVBoxLayout(page);
                 padded->setContentsMargins(20, 20, 20, 20);
                 padded->addWidget(new VLLookSettings(false, true, QStringLiteral("themes")));
+                // The look's font, font design, tint and scheme reach the whole screen.
+                vlLook(content, false);
                 scroll->setWidget(page);
                 page->setAutoFillBackground(false);
                 column->addWidget(scroll);

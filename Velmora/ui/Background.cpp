@@ -158,13 +158,44 @@ QImage VLBackground::desktopLayer(const QSize &size, const QString &wall, bool d
     return m_desktop;
 }
 
+void VLBackground::setCornerRadius(qreal radius)
+{
+    radius = std::max<qreal>(0, radius);
+    if (qFuzzyCompare(radius + 1, m_cornerRadius + 1))
+        return;
+    m_cornerRadius = radius;
+    update();
+}
+
 void VLBackground::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_cornerRadius <= 0 || size().isEmpty()) {
+        paintLayers(painter);
+        return;
+    }
+    // A clip would cut the corners pixel by pixel; the layers are drawn aside and then laid into
+    // the rounded shape with a smooth edge.
+    const qreal scale = devicePixelRatioF();
+    QImage layers(size() * scale, QImage::Format_ARGB32_Premultiplied);
+    layers.setDevicePixelRatio(scale);
+    layers.fill(Qt::transparent);
+    {
+        QPainter aside(&layers);
+        paintLayers(aside);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(layers);
+    painter.drawPath(VLKit::continuousRect(QRectF(rect()), m_cornerRadius));
+}
+
+void VLBackground::paintLayers(QPainter &painter)
 {
     const Look &look = Look::shared();
     const bool dark = VLEnvironment::isDark(this);
     const VLPalette palette = VLPaletteBox::shared().palette(dark);
     const QRectF area(rect());
-    QPainter painter(this);
     m_layers.clear();
 
     if (palette.scrim < 0.999) {

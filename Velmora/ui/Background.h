@@ -56,10 +56,17 @@ public:
     // "picture", "colour", "tint").
     QStringList lastLayers() const { return m_layers; }
 
+    // Rounds the background's corners (continuous corners, antialiased edge); 0 fills the whole
+    // rectangle. What lies outside the corners is left to whatever is beneath.
+    void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return m_cornerRadius; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintLayers(QPainter &painter);
+
     QImage backdropLayer(const QSize &pixels, qreal scale);
     QImage desktopLayer(const QSize &size, const QString &wall, bool dark, qreal scale);
 
@@ -68,4 +75,5 @@ private:
     QString m_backdropKey;
     QImage m_desktop;
     QString m_desktopKey;
+    qreal m_cornerRadius = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/SystemColors.h"
 
@@ -45,6 +46,7 @@ void VLButtonStyle::polish(QWidget *widget)
         m_buttons << widget;
     button->setFont(font());
     button->setAttribute(Qt::WA_Hover, false);
+    vlPressOnReturn(button);
     restyle(button);
 }
 
@@ -131,6 +133,11 @@ void VLButtonStyle::drawControl(
     }
     painter->drawText(QRect(x, option->rect.top(), textWidth + 1, option->rect.height()),
         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, button->text);
+    if (widget) {
+        const QRectF area(option->rect);
+        vlPaintFocus(*painter, widget, area,
+            std::min(VLKit::corner(10, Look::shared().radiusScale()), area.height() / 2));
+    }
     painter->restore();
 }
 

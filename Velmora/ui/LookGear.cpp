@@ -1,20 +1,26 @@
 #include "Velmora/ui/LookGear.h"
 
 #include "Velmora/core/Strings.h"
+#include "Velmora/draw/Material.h"
 #include "Velmora/draw/Shapes.h"
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Background.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookSettings.h"
+#include "Velmora/ui/Skins.h"
 #include "Velmora/ui/SymbolIcons.h"
+#include "Velmora/ui/SystemColors.h"
 #include "platform/SystemLook.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -24,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -34,6 +41,11 @@ constexpr double referenceEpoch = 978307200.0;
 
 // At most 15 frames a second.
 constexpr int frameMs = 1000 / 15;
+
+// How far the tallest wave bar reaches above the square, as a share of its side.
+constexpr double waveOvershoot = 0.12;
+
+std::optional<double> g_fixedClock;
 
 QColor withOpacity(QColor color, double opacity)
 {
@@ -81,6 +93,74 @@ private:
 
 constexpr QSize popoverSize(400, 620);
 
+// The open look panel: a frameless window below the gear. It stays up while the person works in it
+// and in any chooser or file dialog it opened (those are its own windows), and closes on a press in
+// any other window of the app, on Esc, or when the app goes to the background with none of its
+// dialogs up. A pop-up window would close at the first press in such a dialog and take the dialog
+// with it.
+class LookPopover final : public QWidget
+{
+public:
+    explicit LookPopover(QWidget *gear)
+        : QWidget(gear, Qt::Tool | Qt::FramelessWindowHint)
+    {
+        setObjectName(QStringLiteral("lookPopover"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive && !hasDialogUp())
+                dismiss();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+            && !owns(static_cast<QWidget *>(watched)))
+            dismiss();
+        return false;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            dismiss();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    // Whether a widget lies in this window or in a window opened from it (its dialogs).
+    bool owns(const QWidget *widget) const
+    {
+        for (const QWidget *window = widget->window(); window;
+             window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+            if (window == this)
+                return true;
+        }
+        return false;
+    }
+
+    bool hasDialogUp() const
+    {
+        const auto windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.cbegin(), windows.cend(),
+            [this](const QWidget *window) { return window != this && window->isVisible() && owns(window); });
+    }
+
+    void dismiss()
+    {
+        if (m_closing)
+            return;
+        m_closing = true;
+        close();
+    }
+
+    bool m_closing = false;
+};
+
 } // namespace
 
 VLWorking::VLWorking(const std::optional<QString> &kind, qreal size, QWidget *parent)
@@ -92,7 +172,7 @@ VLWorking::VLWorking(const std::optional<QString> &kind, qreal size, QWidget *pa
     setObjectName(QStringLiteral("vlWorking"));
     setAttribute(Qt::WA_TranslucentBackground);
     const int whole = int(std::ceil(std::max<qreal>(0, size)));
-    setFixedSize(whole, whole);
+    setFixedSize(whole, whole + 2 * headroom());
     setAccessibleName(VL::t(QStringLiteral("look.working")));
     m_frames->setInterval(frameMs);
     connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -107,6 +187,12 @@ QString VLWorking::style() const
     return m_kind ? *m_kind : Look::shared().working();
 }
 
+int VLWorking::headroom() const
+{
+    // One more pixel for the antialiased edge.
+    return m_size > 0 ? int(std::ceil(waveOvershoot * m_size)) + 1 : 0;
+}
+
 bool VLWorking::isAnimating() const
 {
     return m_frames->isActive();
@@ -119,7 +205,14 @@ QSize VLWorking::sizeHint() const
 
 double VLWorking::now()
 {
+    if (g_fixedClock)
+        return *g_fixedClock;
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
+}
+
+void VLWorking::setClockForTesting(std::optional<double> t)
+{
+    g_fixedClock = t;
 }
 
 void VLWorking::follow()
@@ -264,6 +357,9 @@ VLLookPanel::VLLookPanel(QWidget *parent)
     stack->addWidget(content);
     stack->setCurrentWidget(content);
 
+    // The whole look reaches the panel: its font and font design, its tint (sliders, selections),
+    // its control size and its scheme, or the scheme around the gear when the look follows the system.
+    vlLook(this, false);
     connect(&Look::shared(), &Look::changed, this, &VLLookPanel::refresh);
     refresh();
 }
@@ -275,8 +371,6 @@ bool VLLookPanel::canUndo() const
 
 void VLLookPanel::refresh()
 {
-    // The panel is drawn in the look's own theme, or the system's when the look follows it.
-    VLEnvironment::setColorScheme(this, Look::shared().colorScheme());
     m_undo->setVisible(canUndo());
 }
 
@@ -286,6 +380,8 @@ VLLookGear::VLLookGear(QWidget *parent)
     setObjectName(QStringLiteral("vlLookGear"));
     setFixedSize(30, 30);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    vlPressOnReturn(this);
     setToolTip(VL::t(QStringLiteral("look.gear")));
     setAccessibleName(VL::t(QStringLiteral("look.gear")));
     connect(this, &QAbstractButton::clicked, this, &VLLookGear::open);
@@ -303,9 +399,7 @@ void VLLookGear::open()
     Look::shared().markUndo();
     if (m_popover)
         m_popover->close();
-    auto *popover = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    popover->setObjectName(QStringLiteral("lookPopover"));
-    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto *popover = new LookPopover(this);
     popover->setFixedSize(popoverSize);
     auto *layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -320,6 +414,7 @@ void VLLookGear::open()
     popover->move(at);
     m_popover = popover;
     popover->show();
+    popover->activateWindow();
 }
 
 void VLLookGear::paintEvent(QPaintEvent *)
@@ -328,12 +423,11 @@ void VLLookGear::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0, 0, width(), height());
-    // A thin veil of the look's raised colour stands in for the ultra-thin material.
-    QColor material = Look::raisedColor().resolve(dark);
-    material.setAlphaF(isDown() ? 0.85f : 0.6f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(material);
-    painter.drawEllipse(circle);
+    QPainterPath disc;
+    disc.addEllipse(circle);
+    VLMaterial::paint(painter, disc, VLMaterial::Kind::thin, dark);
+    if (isDown())
+        painter.fillPath(disc, VLSystemColor::primary(dark, 0.08));
     QColor rim = Look::lineColor().resolve(dark);
     rim.setAlphaF(0.5f);
     painter.setBrush(Qt::NoBrush);
@@ -343,6 +437,7 @@ void VLLookGear::paintEvent(QPaintEvent *)
         QStringLiteral("gearshape.fill"), 14, Look::textColor().resolve(dark), std::nullopt, devicePixelRatioF());
     const QSizeF size = glyph.deviceIndependentSize();
     painter.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
+    vlPaintFocus(painter, this, circle, circle.width() / 2);
 }
 
 VLLookGear *vlLookGear(QWidget *view)

@@ -19,7 +19,8 @@ class VLLookSettings;
 // styles ("arc", "orbit", "pulse", "wave", "bounce", and "dots" for any other word). A screen names
 // a style, or passes none and follows the person's choice in the live look. The picture is a pure
 // function of the style, the time and the size, so every indicator of one style moves in step.
-// At most 15 frames a second; under the system's reduce-motion setting one still frame.
+// At most 15 frames a second; under the system's reduce-motion setting one still frame. The view is
+// as wide as the square and a little taller, so that no pose is cut off.
 class VLWorking : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
     // The style drawn now: the one named, else the look's.
     QString style() const;
     qreal side() const { return m_size; }
+    // The room above and below the square: the tallest wave reaches 0.12 of the side above it,
+    // and the view shows it whole. The square sits this far below the view's top edge.
+    int headroom() const;
     // Whether the picture moves on its own now.
     bool isAnimating() const;
 
@@ -40,6 +44,8 @@ public:
     static void draw(const QString &kind, double t, QPainter &painter, const QSizeF &size, const QColor &color);
     // Seconds since 1 January 2001 (UTC) now.
     static double now();
+    // Makes every indicator show the pose of one moment instead of the clock's; unset: the clock.
+    static void setClockForTesting(std::optional<double> t);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -40,7 +40,10 @@ VLLookSettings::VLLookSettings(bool compact, bool preview, const QString &tab, Q
 
     if (preview) {
         m_preview = new VLLookPreview(this);
-        m_preview->setFixedHeight(128);
+        // 128 points high, and taller where the sample needs it: with the kit's own fonts and
+        // paddings the sample is taller than 128 even at the default look, and more so with large
+        // text or roomy spacing; a cut-off sample hides what the person just changed.
+        m_preview->setMinimumHeight(128);
         column->addWidget(m_preview);
     }
 

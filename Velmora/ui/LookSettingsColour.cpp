@@ -6,6 +6,7 @@
 #include "Velmora/look/Tokens.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/Label.h"
@@ -167,6 +168,7 @@ VLSwatch::VLSwatch(const QString &id, QWidget *parent)
     setText(VLLookColour::styleName(id));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    vlPressOnReturn(this);
     vlFollowLook(this);
 }
 
@@ -216,6 +218,7 @@ void VLSwatch::paintEvent(QPaintEvent *)
     const auto edge = VLKit::strokeInside(tile, 8, line);
     painter.strokePath(
         VLKit::continuousRect(edge.rect, edge.radius), QPen(VLSystemColor::primary(dark, selected ? 1 : 0.1), line));
+    vlPaintFocus(painter, this, tile, 8);
 
     const QFont font = nameFont();
     painter.setFont(font);
@@ -283,6 +286,7 @@ VLColorWell::VLColorWell(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    vlPressOnReturn(this);
     connect(this, &QAbstractButton::clicked, this, &VLColorWell::choose);
     vlFollowLook(this);
 }
@@ -308,6 +312,7 @@ void VLColorWell::choose()
     dialog->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
     // Each colour the person chooses in the chooser is taken at once, as they go.
     connect(dialog, &QColorDialog::currentColorChanged, this, &VLColorWell::picked);
+    connect(dialog, &QColorDialog::colorSelected, this, &VLColorWell::picked);
     dialog->show();
 }
 
@@ -321,6 +326,7 @@ void VLColorWell::paintEvent(QPaintEvent *)
     painter.fillPath(outer, VLSystemColor::primary(dark, isDown() ? 0.16 : 0.08));
     painter.strokePath(outer, QPen(VLSystemColor::primary(dark, 0.2), 1));
     painter.fillPath(VLKit::continuousRect(area.adjusted(3, 3, -3, -3), 3), m_color);
+    vlPaintFocus(painter, this, QRectF(rect()), 5);
 }
 
 VLLookColorTab::VLLookColorTab(VLLookSettings &screen)

@@ -7,6 +7,7 @@
 #include "Velmora/look/Tokens.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Field.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookSettings.h"
@@ -233,14 +234,7 @@ void VLLookImageTab::restyle()
 {
     // The description field is drawn in the tab's scheme and the look's colours.
     const bool dark = VLEnvironment::isDark(this);
-    QPalette palette = m_prompt->palette();
-    palette.setColor(QPalette::Base, Look::raisedColor().resolve(dark));
-    palette.setColor(QPalette::Text, Look::textColor().resolve(dark));
-    palette.setColor(QPalette::PlaceholderText, Look::dimColor().resolve(dark));
-    palette.setColor(QPalette::Window, Look::surfaceColor().resolve(dark));
-    palette.setColor(QPalette::Highlight, Look::fillColor().resolve(dark));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    m_prompt->setPalette(palette);
+    VLField::style(m_prompt, dark);
 }
 
 QList<VLImageTile *> VLLookImageTab::tiles() const

@@ -2,6 +2,7 @@
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Field.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookSettings.h"
@@ -121,14 +122,7 @@ void VLLookMineRow::paintPlus()
     const QColor ink = Look::textColor().resolve(dark);
     m_add->setIcon(VLSymbolIcons::icon(QStringLiteral("plus"), ink));
     // The name field, too, is drawn in the row's scheme and the look's colours.
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Base, Look::raisedColor().resolve(dark));
-    palette.setColor(QPalette::Text, ink);
-    palette.setColor(QPalette::PlaceholderText, Look::dimColor().resolve(dark));
-    palette.setColor(QPalette::Window, Look::surfaceColor().resolve(dark));
-    palette.setColor(QPalette::Highlight, Look::fillColor().resolve(dark));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    m_field->setPalette(palette);
+    VLField::style(m_field, dark);
 }
 
 QString VLLookMineRow::myName() const

@@ -229,7 +229,7 @@ void VLWorkingTile::place()
 {
     // A snapshot is one still picture: the dotted circle stands in for the moving indicator.
     m_indicator->setVisible(!VLEnvironment::snapshot(this));
-    m_indicator->move((width() - m_indicator->width()) / 2, tilePadding);
+    m_indicator->move((width() - m_indicator->width()) / 2, tilePadding - m_indicator->headroom());
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Field.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/Panel.h"
@@ -159,17 +160,7 @@ void VLModuleSettingsSection::restyle()
         if (!qobject_cast<QLineEdit *>(control) && !qobject_cast<QSpinBox *>(control)
             && !qobject_cast<QComboBox *>(control))
             continue;
-        QPalette palette = control->palette();
-        palette.setColor(QPalette::Base, Look::raisedColor().resolve(dark));
-        palette.setColor(QPalette::Button, Look::raisedColor().resolve(dark));
-        palette.setColor(QPalette::Text, Look::textColor().resolve(dark));
-        palette.setColor(QPalette::ButtonText, Look::textColor().resolve(dark));
-        palette.setColor(QPalette::WindowText, Look::textColor().resolve(dark));
-        palette.setColor(QPalette::PlaceholderText, Look::dimColor().resolve(dark));
-        palette.setColor(QPalette::Window, Look::surfaceColor().resolve(dark));
-        palette.setColor(QPalette::Highlight, Look::fillColor().resolve(dark));
-        palette.setColor(QPalette::HighlightedText, Qt::white);
-        control->setPalette(palette);
+        VLField::style(control, dark);
     }
 }
 

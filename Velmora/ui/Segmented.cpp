@@ -2,6 +2,7 @@
 
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/SystemColors.h"
 
@@ -92,6 +93,25 @@ void VLSegmented::paintEvent(QPaintEvent *)
     const QPainterPath track = VLKit::continuousRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius);
     painter.fillPath(track, VLSystemColor::primary(dark, 0.07));
     painter.strokePath(track, QPen(VLSystemColor::primary(dark, 0.1 + 0.3 * Look::shared().contrast()), 1));
+    // A thin divider between two segments that are both unchosen, over the middle of their height,
+    // so that neighbouring texts never run together; the chosen segment needs none.
+    const QList<QAbstractButton *> buttons = m_group->buttons();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(VLSystemColor::primary(dark, dividerOpacity(Look::shared().contrast())), 1));
+    for (int i = 0; i + 1 < buttons.size(); ++i) {
+        const QAbstractButton *left = buttons.at(i);
+        const QAbstractButton *right = buttons.at(i + 1);
+        if (left->isChecked() || right->isChecked())
+            continue;
+        const QRect g = left->geometry();
+        const int inset = g.height() / 4;
+        painter.drawLine(g.right(), g.top() + inset, g.right(), g.bottom() - inset);
+    }
+}
+
+double VLSegmented::dividerOpacity(double contrast)
+{
+    return 0.2 + 0.3 * contrast;
 }
 
 VLSegment::VLSegment(const QString &text, QWidget *parent)
@@ -101,6 +121,7 @@ VLSegment::VLSegment(const QString &text, QWidget *parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    vlPressOnReturn(this);
     // The control's height decides the segments' height.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     vlFollowLook(this, [this] { restyle(); });
@@ -168,6 +189,7 @@ void VLSegment::paintEvent(QPaintEvent *)
         painter.fillPath(
             VLKit::continuousRect(area.adjusted(0.5, 0.5, -0.5, -0.5), radius), VLSystemColor::primary(dark, 0.08));
     }
+    vlPaintFocus(painter, this, QRectF(rect()), radius);
     painter.setPen(ink);
     const QFont f = drawFont();
     painter.setFont(f);

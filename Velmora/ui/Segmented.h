@@ -22,6 +22,8 @@ public:
     QVariant selected() const; // invalid when no segment is chosen
     int count() const;
     QAbstractButton *segment(int index) const;
+    // The opacity of the primary colour the dividers between unchosen segments are drawn in.
+    static double dividerOpacity(double contrast);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -8,6 +8,7 @@
 #include "Velmora/ui/Card.h"
 #include "Velmora/ui/Chip.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/StatusDot.h"
@@ -95,6 +96,7 @@ VLMiniSwitch::VLMiniSwitch(bool on, QWidget *parent)
     setChecked(on);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    vlPressOnReturn(this);
     vlFollowLook(this);
 }
 
@@ -121,6 +123,7 @@ void VLMiniSwitch::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+    vlPaintFocus(painter, this, QRectF(rect()), height() / 2.0);
 }
 
 VLLookPreview::VLLookPreview(QWidget *parent)
@@ -130,8 +133,11 @@ VLLookPreview::VLLookPreview(QWidget *parent)
     setObjectName(QStringLiteral("vlLookPreview"));
     m_background->setObjectName(QStringLiteral("lookPreviewBackground"));
 
-    // The sample keeps its natural height: when large text or roomy spacing make it taller than
-    // the preview, the bottom is cut off by the rounded edge rather than squeezed.
+    // The sample keeps its natural height, centred in the preview: one squeezed smaller than
+    // that is cut evenly at both edges by the rounded window rather than squeezed.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("lookPreviewContent"));
     m_content->installEventFilter(this);
@@ -194,7 +200,6 @@ VLLookPreview::VLLookPreview(QWidget *parent)
     auto *card = new VLCard(12, cardContent, this);
     card->setObjectName(QStringLiteral("lookPreviewCard"));
     m_outer->addWidget(card);
-    m_outer->addStretch(1);
 
     m_border = new PreviewBorder(this);
     m_background->lower();
@@ -251,6 +256,11 @@ QSize VLLookPreview::sizeHint() const
 QSize VLLookPreview::minimumSizeHint() const
 {
     return { m_content->minimumSizeHint().width(), 0 };
+}
+
+int VLLookPreview::heightForWidth(int width) const
+{
+    return m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
 }
 
 bool VLLookPreview::eventFilter(QObject *watched, QEvent *event)
@@ -335,25 +345,14 @@ void VLLookPreview::resizeEvent(QResizeEvent *event)
     m_background->setGeometry(rect());
     m_border->setGeometry(rect());
     placeContent();
-    // The background is cut to the rounded window; the content sits inside the padding.
-    const QPainterPath shape = VLKit::continuousRect(QRectF(rect()), cornerRadius());
-    m_background->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    // The background is rounded like the window it stands for; the content sits inside the padding.
+    m_background->setCornerRadius(cornerRadius());
 }
 
 void VLLookPreview::placeContent()
 {
-    const int natural
-        = m_content->hasHeightForWidth() ? m_content->heightForWidth(width()) : m_content->minimumSizeHint().height();
-    m_content->setGeometry(0, 0, width(), std::max(height(), natural));
-}
-
-VLLookModifier::ControlSize VLLookModifier::controlSize(double density)
-{
-    if (density < 0.88)
-        return ControlSize::Small;
-    if (density > 1.15)
-        return ControlSize::Large;
-    return ControlSize::Regular;
+    const int natural = heightForWidth(width());
+    m_content->setGeometry(0, (height() - natural) / 2, width(), natural);
 }
 
 VLLookModifier::VLLookModifier(QWidget *view, bool background)
@@ -366,18 +365,23 @@ VLLookModifier::VLLookModifier(QWidget *view, bool background)
         m_background->setObjectName(QStringLiteral("vlLookBackground"));
         m_background->lower();
         m_background->setGeometry(view->rect());
-        view->installEventFilter(this);
     }
+    view->installEventFilter(this);
     connect(&Look::shared(), &Look::changed, this, &VLLookModifier::refresh);
     refresh();
 }
 
 bool VLLookModifier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && m_background && event->type() == QEvent::Resize) {
+    if (watched != m_view)
+        return false;
+    if (m_background && event->type() == QEvent::Resize) {
         m_background->setGeometry(m_view->rect());
         m_background->lower();
     }
+    // The tint is resolved in the scheme the view is drawn in, which its surroundings may change.
+    if (event->type() == VLEnvironment::changeEvent() || event->type() == QEvent::ParentChange)
+        tint();
     return false;
 }
 
@@ -386,16 +390,21 @@ void VLLookModifier::refresh()
     const Look &look = Look::shared();
     QFont font = look.font(13);
     m_view->setFont(font);
-    static const char *const sizes[] = { "small", "regular", "large" };
-    m_view->setProperty("vlControlSize", QString::fromLatin1(sizes[int(controlSize(look.density()))]));
     // A look that follows the system keeps the scheme the view's surroundings give it.
     std::optional<Look::ColorScheme> scheme = look.colorScheme();
     if (!scheme && m_view->parentWidget())
         scheme = VLEnvironment::colorScheme(m_view->parentWidget());
     if (VLEnvironment::colorScheme(m_view) != scheme)
         VLEnvironment::setColorScheme(m_view, scheme);
+    tint();
+}
+
+void VLLookModifier::tint()
+{
     QPalette palette = m_view->palette();
     const QColor tint = Look::fillColor().resolve(VLEnvironment::isDark(m_view));
+    if (palette.color(QPalette::Highlight) == tint && palette.isBrushSet(QPalette::Active, QPalette::Highlight))
+        return;
     palette.setColor(QPalette::Highlight, tint);
     m_view->setPalette(palette);
 }

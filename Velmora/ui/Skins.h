@@ -29,8 +29,9 @@ protected:
 // A miniature sample window drawn entirely from the live look: title bar with the three window
 // dots, a card with a text line, a chip, a caption, two buttons and a switch. Every change of
 // theme, accent, glass, text size, corners or density shows at once. It fills the space its
-// container gives it. Inside it the look's own scheme holds; a look that follows the system takes
-// the scheme around the preview.
+// container gives it, the sample centred in it; it asks for the height the sample needs, so a
+// container that lets it grow never cuts the sample off. Inside it the look's own scheme holds; a
+// look that follows the system takes the scheme around the preview.
 class VLLookPreview : public QWidget
 {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height the sample needs at a width: large text wraps and grows it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -77,17 +81,14 @@ private:
 };
 
 // Applies the live look to a view tree: the look font of 13 (so the text scale and the font
-// design reach every text that has none of its own), the fill colour as the tint of selections,
-// the control size by density, the look's colour scheme and, when asked, the look background
-// laid behind the content. It follows every change of look and lives with the view.
+// design reach every text that has none of its own), the fill colour as the tint of selections
+// and sliders, the look's colour scheme and, when asked, the look background laid behind the
+// content. The kit's own controls size themselves from the look's density. It follows every
+// change of look and of the scheme around it, and lives with the view.
 class VLLookModifier : public QObject
 {
     Q_OBJECT
 public:
-    enum class ControlSize { Small, Regular, Large };
-    // Small below 0.88, large above 1.15, regular between (both ends included).
-    static ControlSize controlSize(double density);
-
     VLLookModifier(QWidget *view, bool background);
 
     // The background laid behind the content, or none.
@@ -98,11 +99,11 @@ protected:
 
 private:
     void refresh();
+    void tint();
 
     QWidget *m_view;
     VLBackground *m_background = nullptr;
 };
 
-// The shortcut: applies a `VLLookModifier` to the view and gives the view back. The control size is
-// left on the view as the property "vlControlSize" ("small", "regular" or "large").
+// The shortcut: applies a `VLLookModifier` to the view and gives the view back.
 QWidget *vlLook(QWidget *view, bool background);

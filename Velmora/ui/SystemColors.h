@@ -32,14 +32,15 @@ inline QColor white(qreal opacity = 1)
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
 
-// The off state of a toggle's box: its fill and rim.
+// The off state of a toggle's box: its fill and rim. The rim stands out from the look's
+// backgrounds at 3:1 or more, so the box is seen where its fill is as light as the page.
 inline QColor controlFill(bool dark)
 {
     return dark ? QColor(255, 255, 255, 26) : QColor(255, 255, 255);
 }
 inline QColor controlRim(bool dark)
 {
-    return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 56);
+    return dark ? QColor(255, 255, 255, 107) : QColor(0, 0, 0, 115);
 }
 
 // The platform's system green, orange and red of each scheme: states that are granted, waiting

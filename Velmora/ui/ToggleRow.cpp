@@ -2,6 +2,7 @@
 
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/SystemColors.h"
@@ -19,6 +20,7 @@ VLToggleRow::VLToggleRow(const QString &title, const std::optional<QString> &sub
     setCheckable(true);
     setChecked(isOn);
     setFocusPolicy(Qt::TabFocus);
+    vlPressOnReturn(this);
     m_title->setObjectName(QStringLiteral("vlToggleTitle"));
     m_subtitle->setObjectName(QStringLiteral("vlToggleSubtitle"));
     m_title->setTextFormat(Qt::PlainText);
@@ -79,4 +81,6 @@ void VLToggleRow::paintEvent(QPaintEvent *)
         painter.fillPath(shape, isDown() ? VLSystemColor::controlRim(dark) : VLSystemColor::controlFill(dark));
         painter.strokePath(shape, QPen(VLSystemColor::controlRim(dark), 1));
     }
+    // The ring goes round the whole row: the box alone sits on the row's very edge.
+    vlPaintFocus(painter, this, QRectF(rect()), 5);
 }

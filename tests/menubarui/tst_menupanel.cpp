@@ -148,6 +148,8 @@ private slots:
     void placementKeepsSixPointsInside();
     void tallMenuIsClippedToTheScreen();
     void lookButtonClosesThePanel();
+    void cornersAreSmooth_data();
+    void cornersAreSmooth();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -347,6 +349,42 @@ void TestMenuPanel::sparklineGeometry()
     const QPainterPath area = VLSparkline::area(points, size);
     QCOMPARE(area.boundingRect().bottomRight(), QPointF(100, 40));
     QCOMPARE(area.boundingRect().left(), 0.0);
+}
+
+void TestMenuPanel::cornersAreSmooth_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The window's rounded corners have a smooth edge: partly covered pixels along the curve, nothing
+// outside it.
+void TestMenuPanel::cornersAreSmooth()
+{
+    QFETCH(bool, dark);
+    VLMenuPanel panel([] { return VLMenuModel(manyRows(4), true, false); });
+    panel.setAnchor(m_anchor.get());
+    panel.show();
+    QWidget *window = panel.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    VLEnvironment::setColorScheme(panel.host(), dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
+    const QImage image = window->grab().toImage();
+    QVERIFY(image.save(m_shots + QStringLiteral("/menu-panel-corner-%1.png").arg(dark ? "dark" : "light")));
+    const int corner = 14;
+    for (const QPoint origin : { QPoint(0, 0), QPoint(image.width() - corner, image.height() - corner) }) {
+        int partial = 0;
+        for (int y = 0; y < corner; ++y) {
+            for (int x = 0; x < corner; ++x) {
+                const int alpha = qAlpha(image.pixel(origin + QPoint(x, y)));
+                partial += alpha > 25 && alpha < 230 ? 1 : 0;
+            }
+        }
+        QVERIFY2(partial >= corner / 2, qPrintable(QString::number(partial)));
+    }
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255);
+    panel.close();
 }
 
 void TestMenuPanel::searchFieldFor17RowsAndFiltering()

@@ -7,14 +7,26 @@
 #include "Velmora/ui/LookGear.h"
 #include "Velmora/ui/LookSettings.h"
 #include "Velmora/ui/LookSettingsColour.h"
+#include "Velmora/ui/LookSettingsImage.h"
 #include "Velmora/ui/SymbolIcons.h"
+#include "Velmora/ui/ToggleRow.h"
 #include "support/FakeSystemLook.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // The look gear and its panel: the undo point taken at each opening, the undo button that shows
@@ -35,6 +47,11 @@ private slots:
     void nearlyEqualLookHidesUndo();
     void changeFromElsewhereShowsUndo();
     void gearSitsInTheCorner();
+    void ownColourFromThePanel_data();
+    void ownColourFromThePanel();
+    void pictureFileFromThePanel();
+    void panelClosesOnPressElsewhereAndEsc();
+    void panelTakesTheWholeLook();
     void shots_data();
     void shots();
 
@@ -47,6 +64,39 @@ namespace {
 QPushButton *undoButton(QWidget &panel)
 {
     return panel.findChild<QPushButton *>(QStringLiteral("lookUndo"));
+}
+
+// A click as the window system delivers it: through the widget's window, where a pop-up that
+// the press lands outside of hears of it.
+void clickThrough(QWidget *widget, QPoint at = {})
+{
+    QWidget *window = widget->window();
+    QVERIFY(window->windowHandle());
+    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, local));
+}
+
+// Opens the gear's panel over a view and shows the colour tab in it, as a person does.
+QWidget *openPanel(VLLookGear *gear, const QString &tab)
+{
+    QTest::mouseClick(gear, Qt::LeftButton);
+    QWidget *popover = gear->popover();
+    if (!popover || !QTest::qWaitForWindowExposed(popover))
+        return nullptr;
+    auto *segment = popover->findChild<QAbstractButton *>(QStringLiteral("lookTab.") + tab);
+    if (!segment)
+        return nullptr;
+    clickThrough(segment);
+    return popover;
+}
+
+template<typename Dialog> Dialog *openDialog()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<Dialog *>(window); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -196,6 +246,151 @@ void TestLookGear::gearSitsInTheCorner()
     QCOMPARE(gear->geometry(), QRect(320 - 10 - 30, 10, 30, 30));
     view.resize(400, 260);
     QCOMPARE(gear->geometry(), QRect(400 - 10 - 30, 10, 30, 30));
+}
+
+void TestLookGear::ownColourFromThePanel_data()
+{
+    shots_data();
+}
+
+void TestLookGear::ownColourFromThePanel()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    VL::setLanguage(language);
+    Look::shared().setTheme(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    QWidget view;
+    view.resize(500, 400);
+    VLLookGear *gear = vlLookGear(&view);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPointer<QWidget> popover = openPanel(gear, QStringLiteral("color"));
+    QVERIFY(popover);
+    auto *well = popover->findChild<VLColorWell *>(QStringLiteral("lookOwn.accent"));
+    QVERIFY(well);
+    popover->findChild<QScrollArea *>(QStringLiteral("lookPanelScroll"))->ensureWidgetVisible(well);
+    clickThrough(well);
+    QPointer<QColorDialog> chooser;
+    QTRY_VERIFY((chooser = openDialog<QColorDialog>()));
+    QVERIFY(QTest::qWaitForWindowExposed(chooser));
+    // The person works in the chooser: a press in it leaves the panel and the chooser up.
+    clickThrough(chooser, QPoint(chooser->width() / 2, 8));
+    QVERIFY(chooser);
+    QVERIFY(popover);
+    // The panel and the chooser side by side, as they stand on the screen.
+    const QPixmap panelPicture = popover->grab();
+    const QPixmap chooserPicture = chooser->grab();
+    QImage both(panelPicture.width() + chooserPicture.width() + 10,
+        std::max(panelPicture.height(), chooserPicture.height()), QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::transparent);
+    {
+        QPainter p(&both);
+        p.drawPixmap(0, 0, panelPicture);
+        p.drawPixmap(panelPicture.width() + 10, 0, chooserPicture);
+    }
+    const QByteArray build = qgetenv("VL_BUILD_DIR");
+    const QString folder = (build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build)) + u"/shots";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(
+        both.save(folder + QStringLiteral("/lookpanel-chooser-%1-%2.png").arg(language, dark ? u"dark" : u"light")));
+    chooser->setCurrentColor(QColor(0x12, 0xAB, 0x34));
+    chooser->accept();
+    QCOMPARE(Look::shared().ownAccent(), std::optional<QString>(QStringLiteral("#12AB34")));
+    QVERIFY(popover);
+    QVERIFY(popover->isVisible());
+    QCOMPARE(well->color(), QColor(0x12, 0xAB, 0x34));
+    popover->close();
+}
+
+void TestLookGear::pictureFileFromThePanel()
+{
+    VLEnvironmentLook::setPath(QDir::home().filePath(QStringLiteral(".config/orlin/look.json")));
+    const QString picture = QDir::home().filePath(QStringLiteral("sea.png"));
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(QColor(20, 110, 190));
+    QVERIFY(image.save(picture));
+
+    QWidget view;
+    view.resize(500, 400);
+    VLLookGear *gear = vlLookGear(&view);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPointer<QWidget> popover = openPanel(gear, QStringLiteral("image"));
+    QVERIFY(popover);
+    auto *tab = popover->findChild<VLLookImageTab *>();
+    QVERIFY(tab);
+    QSignalSpy added(tab, &VLLookImageTab::finished);
+    auto *pick = popover->findChild<QPushButton *>(QStringLiteral("lookImagePick"));
+    popover->findChild<QScrollArea *>(QStringLiteral("lookPanelScroll"))->ensureWidgetVisible(pick);
+    // The file dialog runs its own loop: the person picks the file in it from inside that loop.
+    bool picked = false;
+    QTimer chooser;
+    chooser.setInterval(20);
+    connect(&chooser, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || picked)
+            return;
+        picked = true;
+        clickThrough(dialog, QPoint(dialog->width() / 2, 8));
+        // The path typed into the name field, then Open.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(picture);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    chooser.start();
+    clickThrough(pick);
+    QTRY_VERIFY(picked);
+    QVERIFY(added.count() == 1 || added.wait());
+    QVERIFY(Look::shared().image());
+    QVERIFY(popover);
+    QVERIFY(popover->isVisible());
+    popover->close();
+    VLEnvironmentLook::resetPathForTesting();
+}
+
+void TestLookGear::panelClosesOnPressElsewhereAndEsc()
+{
+    QWidget view;
+    view.resize(500, 400);
+    VLLookGear *gear = vlLookGear(&view);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(gear, Qt::LeftButton);
+    QPointer<QWidget> popover = gear->popover();
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    // A press inside the panel keeps it.
+    clickThrough(popover, QPoint(200, 30));
+    QVERIFY(popover && popover->isVisible());
+    // A press on the window beneath closes it.
+    clickThrough(&view, QPoint(20, 380));
+    QTRY_VERIFY(!popover);
+
+    QTest::mouseClick(gear, Qt::LeftButton);
+    popover = gear->popover();
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    QTest::keyClick(popover->findChild<VLLookPanel *>(), Qt::Key_Escape);
+    QTRY_VERIFY(!popover);
+}
+
+void TestLookGear::panelTakesTheWholeLook()
+{
+    Look::shared().setFontID(QStringLiteral("serif"));
+    Look::shared().setTextScale(1.4);
+    QWidget host;
+    VLEnvironment::setColorScheme(&host, Look::ColorScheme::Light);
+    auto *panel = new VLLookPanel(&host);
+    // The look's font with its design and text scale, and its tint for sliders and selections.
+    QCOMPARE(panel->font(), Look::shared().font(13));
+    QCOMPARE(panel->palette().color(QPalette::Highlight), Look::fillColor().resolve(false));
+    panel->settings()->setTab(QStringLiteral("color"));
+    auto *glass = panel->findChild<VLLookSlider *>(QStringLiteral("lookGlass"));
+    QCOMPARE(glass->palette().color(QPalette::Highlight), Look::fillColor().resolve(false));
+    // The together switch's title is no smaller than the subtitle under it.
+    auto *together = panel->findChild<VLToggleRow *>(QStringLiteral("lookTogether"));
+    QVERIFY(together);
+    QVERIFY(QFontInfo(together->titleLabel()->font()).pixelSize()
+        >= QFontInfo(together->subtitleLabel()->font()).pixelSize());
 }
 
 void TestLookGear::shots_data()

@@ -172,7 +172,8 @@ void TestLookImageTab::badFile()
     VLLookSettings screen(false, false, QStringLiteral("image"));
     QSignalSpy done(tab(screen), &VLLookImageTab::finished);
     tab(screen)->addFile(text.fileName());
-    QVERIFY(done.wait());
+    // A quick answer can arrive before addFile returns: wait only when it has not.
+    QVERIFY(done.count() == 1 || done.wait());
     QCOMPARE(tab(screen)->problem(), VL::t(QStringLiteral("look.image.badfile")));
     auto *line = screen.findChild<VLLabel *>(QStringLiteral("lookImageProblem"));
     QVERIFY(line->isVisibleTo(&screen));
@@ -186,7 +187,7 @@ void TestLookImageTab::goodFile()
     VLLookSettings screen(false, false, QStringLiteral("image"));
     QSignalSpy done(tab(screen), &VLLookImageTab::finished);
     tab(screen)->addFile(savePicture(QStringLiteral("mine.png")));
-    QVERIFY(done.wait());
+    QVERIFY(done.count() == 1 || done.wait());
     QVERIFY(!tab(screen)->problem());
     QVERIFY(Look::shared().image());
     QVERIFY(Look::shared().image()->startsWith(u"my-"));
@@ -204,8 +205,10 @@ void TestLookImageTab::generateWithoutTool()
     screen.findChild<QLineEdit *>(QStringLiteral("lookImagePrompt"))->setText(QStringLiteral("sea at dawn"));
     auto *button = screen.findChild<QPushButton *>(QStringLiteral("lookImageGenerate"));
     button->click();
-    QVERIFY(tab(screen)->isBusy());
-    QVERIFY(done.wait());
+    // Without a tool the answer may come back before the click returns: wait for it either way.
+    // The busy state itself is watched where the tool is held back (below).
+    QVERIFY(done.count() == 1 || done.wait());
+    QCOMPARE(done.count(), 1);
     QVERIFY(!tab(screen)->isBusy());
     QCOMPARE(tab(screen)->problem(), VL::t(QStringLiteral("look.image.notool")));
     QCOMPARE(button->text(), QStringLiteral("Generate"));
@@ -216,14 +219,22 @@ void TestLookImageTab::generateWithoutTool()
 void TestLookImageTab::generateOutlivesTheScreen()
 {
     const QString made = savePicture(QStringLiteral("made.png"));
-    writeScript(QStringLiteral("time.sleep(0.5)\nshutil.copy('%1', sys.argv[2])\n").arg(made));
+    // The tool draws only once the test lets it: until then the tab is busy for certain.
+    const QString go = m_home->file(QStringLiteral("go"));
+    writeScript(QStringLiteral("import os\nfor _ in range(600):\n    if os.path.exists('%1'):\n        break\n"
+                               "    time.sleep(0.05)\nshutil.copy('%2', sys.argv[2])\n")
+                    .arg(go, made));
     auto screen = std::make_unique<VLLookSettings>(false, false, QStringLiteral("image"));
     screen->findChild<QLineEdit *>(QStringLiteral("lookImagePrompt"))->setText(QStringLiteral("dunes"));
     auto *button = screen->findChild<QPushButton *>(QStringLiteral("lookImageGenerate"));
     button->click();
+    QVERIFY(tab(*screen)->isBusy());
     QCOMPARE(button->text(), QStringLiteral("Drawing…"));
     QVERIFY(!button->isEnabled());
     screen.reset();
+    QFile gate(go);
+    QVERIFY(gate.open(QIODevice::WriteOnly));
+    gate.close();
     QTRY_VERIFY_WITH_TIMEOUT(Look::shared().image().has_value(), 20000);
     QVERIFY(Look::shared().image()->startsWith(u"gen-"));
     QCOMPARE(VLEnvironmentLook::read()->image, Look::shared().image());

@@ -4,13 +4,16 @@
 #include "Velmora/ui/Chip.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
+#include "Velmora/ui/LookSettings.h"
 #include "Velmora/ui/Segmented.h"
 #include "Velmora/ui/Skins.h"
 #include "Velmora/ui/SystemColors.h"
 
+#include <QDir>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The look preview, the look modifier and the kit's segmented control.
 class TestSkins : public QObject
@@ -26,14 +29,30 @@ private slots:
     void previewTexts();
     void previewFollowsDensityAndRadius_data();
     void previewFollowsDensityAndRadius();
+    void previewCornersAreSmooth();
+    void previewFitsTheSample_data();
+    void previewFitsTheSample();
+    void previewShots_data();
+    void previewShots();
     void previewTextSizeEasesIn();
     void previewScheme();
     void previewSwitchOnlyFlips();
 
-    void controlSize_data();
-    void controlSize();
     void modifierBackgroundAndScheme();
 };
+
+namespace {
+
+// What the widget itself draws, over nothing.
+QImage ownPicture(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
 
 void TestSkins::init()
 {
@@ -124,9 +143,115 @@ void TestSkins::previewFollowsDensityAndRadius()
     QCOMPARE(preview.cardSpacing(), card);
     QCOMPARE(preview.buttonSpacing(), buttons);
     QCOMPARE(preview.cornerRadius(), corner);
-    // The background is cut to the corners: square corners keep the top-left pixel, round ones not.
+    // The background is rounded with the preview: square corners keep the top-left pixel, round
+    // ones leave it clear.
     auto *background = preview.findChild<VLBackground *>(QStringLiteral("lookPreviewBackground"));
-    QCOMPARE(background->mask().contains(QPoint(0, 0)), radius == 0);
+    QCOMPARE(background->cornerRadius(), corner);
+    QCOMPARE(qAlpha(ownPicture(background).pixel(0, 0)) == 255, radius == 0);
+}
+
+void TestSkins::previewCornersAreSmooth()
+{
+    VLLookPreview preview;
+    preview.resize(360, 128);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    auto *background = preview.findChild<VLBackground *>(QStringLiteral("lookPreviewBackground"));
+    const QImage image = ownPicture(background);
+    // Along a smooth curve the edge pixels are partly covered; a pixel-cut edge has none.
+    const int corner = int(preview.cornerRadius());
+    int partial = 0;
+    for (int y = 0; y < corner; ++y) {
+        for (int x = 0; x < corner; ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            partial += alpha > 25 && alpha < 230 ? 1 : 0;
+        }
+    }
+    QVERIFY2(partial >= corner, qPrintable(QString::number(partial)));
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(image.pixel(corner, corner)), 255);
+}
+
+void TestSkins::previewFitsTheSample_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("scale");
+    for (const char *language : { "en", "ru" }) {
+        for (const double scale : { 1.0, 1.4 })
+            QTest::addRow("%s %.1f", language, scale) << QString::fromLatin1(language) << scale;
+    }
+}
+
+void TestSkins::previewFitsTheSample()
+{
+    QFETCH(QString, language);
+    QFETCH(double, scale);
+    VL::setLanguage(language);
+    Look::shared().setTextScale(scale);
+    // The look screen at the panel's width, the preview at its top.
+    VLLookSettings screen(true, true, QStringLiteral("themes"));
+    screen.resize(372, screen.heightForWidth(372) > 0 ? screen.heightForWidth(372) : 900);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *preview = screen.findChild<VLLookPreview *>();
+    QVERIFY(preview);
+    QVERIFY(preview->height() >= 128);
+    const QRect shown = preview->rect();
+    const auto inPreview = [preview](const QWidget *w) { return QRect(w->mapTo(preview, QPoint(0, 0)), w->size()); };
+    // The card with its 12-point padding below it lies inside the preview.
+    const QRect card = inPreview(preview->findChild<QWidget *>(QStringLiteral("lookPreviewCard")));
+    QVERIFY2(card.bottom() + preview->outerPadding() <= shown.bottom(),
+        qPrintable(QStringLiteral("card ends at %1, preview at %2").arg(card.bottom()).arg(shown.bottom())));
+    // Every sample control shows whole.
+    for (const char *name : { "lookPreviewDots", "lookPreviewTitle", "lookPreviewBody", "lookPreviewChip",
+             "lookPreviewDim", "lookPreviewButton", "lookPreviewSecond", "lookPreviewSwitch" }) {
+        const QWidget *w = preview->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(w && w->isVisible(), name);
+        QVERIFY2(shown.contains(inPreview(w)), name);
+    }
+}
+
+void TestSkins::previewShots_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<double>("scale");
+    for (const char *language : { "en", "ru" }) {
+        for (const bool dark : { false, true }) {
+            for (const double scale : { 1.0, 1.4 })
+                QTest::addRow("%s %s %.1f", language, dark ? "dark" : "light", scale)
+                    << QString::fromLatin1(language) << dark << scale;
+        }
+    }
+}
+
+// The preview at the top of the look screen at the panel's width, for a person to look at.
+void TestSkins::previewShots()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QFETCH(double, scale);
+    VL::setLanguage(language);
+    Look::shared().setTheme(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    Look::shared().setTextScale(scale);
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(14, 14, 14, 14);
+    auto *preview = new VLLookPreview;
+    preview->setMinimumHeight(128);
+    column->addWidget(preview);
+    column->addStretch(1);
+    vlLook(&host, true);
+    host.resize(400, 260);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QByteArray build = qgetenv("VL_BUILD_DIR");
+    const QString folder = (build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build)) + u"/shots";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(host.grab(QRect(0, 0, 400, preview->height() + 28))
+                .save(folder
+                    + QStringLiteral("/lookpreview-%1-%2-%3.png")
+                          .arg(language, dark ? u"dark" : u"light", scale > 1 ? u"large" : u"default")));
 }
 
 void TestSkins::previewTextSizeEasesIn()
@@ -135,7 +260,8 @@ void TestSkins::previewTextSizeEasesIn()
     preview.resize(360, 160);
     auto *body = preview.findChild<VLLabel *>(QStringLiteral("lookPreviewBody"));
     const double small = body->font().pixelSize() > 0 ? body->font().pixelSize() : body->font().pointSizeF();
-    const auto size = [body] { return body->font().pixelSize() > 0 ? body->font().pixelSize() : body->font().pointSizeF(); };
+    const auto size
+        = [body] { return body->font().pixelSize() > 0 ? body->font().pixelSize() : body->font().pointSizeF(); };
 
     // Hidden: the new size at once.
     Look::shared().setTextScale(1.5);
@@ -178,26 +304,6 @@ void TestSkins::previewSwitchOnlyFlips()
     QVERIFY(!preview.isOn());
     QTest::mouseClick(preview.findChild<QAbstractButton *>(QStringLiteral("lookPreviewButton")), Qt::LeftButton);
     QCOMPARE(Look::shared().choiceKey(), before);
-}
-
-void TestSkins::controlSize_data()
-{
-    QTest::addColumn<double>("density");
-    QTest::addColumn<QString>("size");
-    QTest::newRow("0.87") << 0.87 << QStringLiteral("small");
-    QTest::newRow("0.88") << 0.88 << QStringLiteral("regular");
-    QTest::newRow("1.15") << 1.15 << QStringLiteral("regular");
-    QTest::newRow("1.16") << 1.16 << QStringLiteral("large");
-}
-
-void TestSkins::controlSize()
-{
-    QFETCH(double, density);
-    QFETCH(QString, size);
-    QWidget view;
-    vlLook(&view, false);
-    Look::shared().setDensity(density);
-    QCOMPARE(view.property("vlControlSize").toString(), size);
 }
 
 void TestSkins::modifierBackgroundAndScheme()

@@ -8,10 +8,22 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
 #include <memory>
+
+// A point of the square, in shares of its side from its top left, and the opacity the picture has
+// there (the accent colour is opaque, so the alpha of the view's picture is the drawn opacity).
+// A probe on a thin line adds up the opacity across it instead.
+struct Probe {
+    double x;
+    double y;
+    double opacity;
+    bool line = false;
+};
+Q_DECLARE_METATYPE(QList<Probe>)
 
 // The working indicator: its pictures depend on style, time and size alone, unknown words draw
 // dots, the look's style is followed, and reduce motion holds one still frame.
@@ -31,6 +43,8 @@ private slots:
     void waveIsNotClipped();
     void orbitRingKeepsOnePointLine();
     void followsTheLook();
+    void viewDrawsEachStyle_data();
+    void viewDrawsEachStyle();
     void reduceMotionHoldsOneFrame();
     void moves();
     void shots();
@@ -152,11 +166,92 @@ void TestWorking::followsTheLook()
     VLWorking follower(std::nullopt, 40);
     VLWorking named(QStringLiteral("arc"), 40);
     QCOMPARE(follower.accessibleName(), VL::t(QStringLiteral("look.working")));
-    QCOMPARE(follower.size(), QSize(40, 40));
+    QCOMPARE(follower.width(), 40);
+    QCOMPARE(follower.side(), 40.0);
     QCOMPARE(follower.style(), QStringLiteral("dots"));
     Look::shared().setWorking(QStringLiteral("wave"));
     QCOMPARE(follower.style(), QStringLiteral("wave"));
     QCOMPARE(named.style(), QStringLiteral("arc"));
+}
+
+void TestWorking::viewDrawsEachStyle_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<QList<Probe>>("probes");
+    const auto at = [](double angle, double radius) {
+        return std::pair { 0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle) };
+    };
+    // The arc at t = 0 runs from angle 0 over 4.4 radians at radius 0.38; the rest of the turn is open.
+    const auto [a0x, a0y] = at(0, 0.38);
+    const auto [a1x, a1y] = at(2.2, 0.38);
+    const auto [a2x, a2y] = at(4.2, 0.38);
+    const auto [gx, gy] = at(5.35, 0.38);
+    QTest::newRow("arc") << QStringLiteral("arc") << 0.0
+                         << QList<Probe> { { a0x, a0y, 1 }, { a1x, a1y, 1 }, { a2x, a2y, 1 }, { gx, gy, 0 },
+                                { 0.5, 0.5, 0 } };
+    // The orbit at t = 0: the centre disc (0.13), the circling disc on the ring's right (0.09 at
+    // 0.38), the faint ring (0.25) on its left, nothing between.
+    QTest::newRow("orbit") << QStringLiteral("orbit") << 0.0
+                           << QList<Probe> { { 0.5, 0.5, 1 }, { 0.6, 0.5, 1 }, { 0.88, 0.5, 1 },
+                                  { 0.12, 0.5, 0.25, true }, { 0.5, 0.72, 0 } };
+    // The pulse halfway through its 1.6 s: the growing disc at radius 0.31 and opacity 0.225, the
+    // core at 0.167 over it.
+    QTest::newRow("pulse") << QStringLiteral("pulse") << 0.8
+                           << QList<Probe> { { 0.5, 0.5, 1 }, { 0.74, 0.5, 0.225 }, { 0.5, 0.24, 0.225 },
+                                  { 0.86, 0.5, 0 } };
+    // The wave when the first bar stands tallest: it reaches 0.12 of the side above the square and
+    // half its height below the middle; the last bar is near its lowest.
+    QTest::newRow("wave") << QStringLiteral("wave") << M_PI / 12
+                          << QList<Probe> { { 0.16, -0.08, 1 }, { 0.16, 0.78, 1 }, { 0.16, -0.17, 0 },
+                                 { 0.16, 0.86, 0 }, { 0.838, 0.22, 1 }, { 0.838, 0.14, 0 } };
+    // The bounce at t = 0: the discs of radius 0.11 at heights 0.64, 0.4725 and 0.384.
+    QTest::newRow("bounce") << QStringLiteral("bounce") << 0.0
+                            << QList<Probe> { { 0.2, 0.64, 1 }, { 0.5, 0.4725, 1 }, { 0.8, 0.384, 1 }, { 0.2, 0.4, 0 },
+                                   { 0.5, 0.7, 0 } };
+    // The dots at t = 0: a quarter turn apart, fading 1, 0.78, 0.56, 0.34.
+    QTest::newRow("dots") << QStringLiteral("dots") << 0.0
+                          << QList<Probe> { { 0.82, 0.5, 1 }, { 0.5, 0.82, 0.78 }, { 0.18, 0.5, 0.56 },
+                                 { 0.5, 0.18, 0.34 }, { 0.5, 0.5, 0 } };
+}
+
+void TestWorking::viewDrawsEachStyle()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, t);
+    QFETCH(QList<Probe>, probes);
+    VLWorking::setClockForTesting(t);
+    const auto unfix = qScopeGuard([] { VLWorking::setClockForTesting(std::nullopt); });
+    const int side = 60;
+    VLWorking view(kind, side);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage image = grab(view);
+    // The square is centred in the view.
+    const QPointF origin((image.width() - side) / 2.0, (image.height() - side) / 2.0);
+    for (const Probe &probe : probes) {
+        const QPoint p = (origin + QPointF(probe.x * side, probe.y * side)).toPoint();
+        int alpha = 0;
+        if (probe.line) {
+            for (int dx = -3; dx <= 3; ++dx)
+                alpha += qAlpha(image.pixel(p + QPoint(dx, 0)));
+        }
+        // Else the strongest opacity around the point, which antialiasing leaves whole.
+        for (int dy = -1; dy <= 1 && !probe.line; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                if (image.rect().contains(q))
+                    alpha = std::max(alpha, qAlpha(image.pixel(q)));
+            }
+        }
+        QVERIFY2(std::abs(alpha / 255.0 - probe.opacity) < 0.07,
+            qPrintable(QStringLiteral("%1 at (%2, %3): %4, not %5")
+                           .arg(kind)
+                           .arg(probe.x)
+                           .arg(probe.y)
+                           .arg(alpha / 255.0)
+                           .arg(probe.opacity)));
+    }
 }
 
 void TestWorking::reduceMotionHoldsOneFrame()
