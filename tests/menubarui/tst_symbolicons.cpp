@@ -1,5 +1,8 @@
 #include "Velmora/ui/SymbolIcons.h"
 
+#include "Velmora/menubar/MenuEntryViews.h"
+#include "Velmora/menubar/MenuModel.h"
+
 #include <QDir>
 #include <QPainter>
 #include <QSet>
@@ -27,6 +30,8 @@ private slots:
     void initTestCase();
     void theAppsSymbolsAreDrawn_data();
     void theAppsSymbolsAreDrawn();
+    void everySuiteAppsSymbolIsDrawn_data();
+    void everySuiteAppsSymbolIsDrawn();
     void unknownNameDrawsNothing();
     void everyNameIsDrawnOnce();
     void variableLightsTheWavesUpToItsLevel();
@@ -66,6 +71,26 @@ void TestSymbolIcons::theAppsSymbolsAreDrawn()
         }
     }
     QVERIFY(!VLSymbolIcons::icon(symbol).isNull());
+}
+
+void TestSymbolIcons::everySuiteAppsSymbolIsDrawn_data()
+{
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<QString>("symbol");
+    const QHash<QString, QString> &known = VLAppSymbols::known();
+    QCOMPARE(known.size(), 25);
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        QTest::newRow(qPrintable(it.key())) << it.key() << it.value();
+}
+
+// A menu row naming a suite app shows that app's own symbol, never the generic window.
+void TestSymbolIcons::everySuiteAppsSymbolIsDrawn()
+{
+    QFETCH(QString, bundle);
+    QFETCH(QString, symbol);
+    QVERIFY2(VLSymbolIcons::known(symbol), qPrintable(symbol));
+    QVERIFY(ink(VLSymbolIcons::image(symbol, 13, Qt::black)) > 0);
+    QCOMPARE(vlMenuSymbol(std::nullopt, bundle), symbol);
 }
 
 void TestSymbolIcons::everyNameIsDrawnOnce()
