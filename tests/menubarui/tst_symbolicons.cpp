@@ -28,6 +28,7 @@ private slots:
     void theAppsSymbolsAreDrawn_data();
     void theAppsSymbolsAreDrawn();
     void unknownNameDrawsNothing();
+    void iconDrawsTheGlyphWhenAskedAndCopiesKeepIt();
     void everyNameIsDrawnOnce();
     void variableLightsTheWavesUpToItsLevel();
     void sheetOfEveryGlyph();
@@ -66,6 +67,28 @@ void TestSymbolIcons::theAppsSymbolsAreDrawn()
         }
     }
     QVERIFY(!VLSymbolIcons::icon(symbol).isNull());
+}
+
+void TestSymbolIcons::iconDrawsTheGlyphWhenAskedAndCopiesKeepIt()
+{
+    // An icon is drawn only when asked for its picture; it is then the glyph in the given colour,
+    // at the two sizes menus use, and so is every copy of it.
+    const QIcon icon = VLSymbolIcons::icon(QStringLiteral("paperplane"), QColor(0, 0, 200));
+    QVERIFY(!icon.isNull());
+    const QIcon copy = icon;
+    for (const QIcon &one : { icon, copy }) {
+        QCOMPARE(one.availableSizes(), (QList<QSize> { QSize(32, 32), QSize(64, 64) }));
+        const QImage picture = one.pixmap(QSize(16, 16), 2).toImage();
+        QCOMPARE(picture.size(), QSize(32, 32));
+        QVERIFY(ink(picture) > 0);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.alpha() == 255)
+                    QCOMPARE(c, QColor(0, 0, 200));
+            }
+        }
+    }
 }
 
 void TestSymbolIcons::everyNameIsDrawnOnce()
