@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -71,6 +70,9 @@ int main(int argc, char **argv)
     VLAccessFirstRunStarter::registerClass();
 
     App app([] { return new RootView; });
-    QTimer::singleShot(0, &app, &App::applicationDidFinishLaunching);
+    // Launched before the event loop runs: its first turn connects accessibility to the session
+    // bus, and where there is none, the bus library first starts one and waits for it. The icon
+    // goes out to the tray before that.
+    app.applicationDidFinishLaunching();
     return application.exec();
 }
