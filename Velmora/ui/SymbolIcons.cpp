@@ -852,9 +852,10 @@ public:
     {
         return resolved().pixmap(size, mode, state);
     }
+    // `size` is in device pixels here: the icon asks its engine for size × scale.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return resolved().pixmap(size, scale, mode, state);
+        return scale > 0 ? resolved().pixmap(size / scale, scale, mode, state) : resolved().pixmap(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {

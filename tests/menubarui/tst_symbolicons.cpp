@@ -18,6 +18,19 @@ qint64 ink(const QImage &image)
     return sum;
 }
 
+// Whether every fully opaque pixel of the image has the colour: a glyph drawn in one colour.
+bool opaqueOnlyIn(const QImage &image, const QColor &color)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255 && c != color)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestSymbolIcons : public QObject
@@ -59,13 +72,7 @@ void TestSymbolIcons::theAppsSymbolsAreDrawn()
     QCOMPARE(image.size(), QSize(qCeil(size.width() * 2), 26));
     QVERIFY(ink(image) > 0);
     // Drawn in the asked colour only.
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.alpha() == 255)
-                QCOMPARE(c, QColor(200, 0, 0));
-        }
-    }
+    QVERIFY(opaqueOnlyIn(image, QColor(200, 0, 0)));
     QVERIFY(!VLSymbolIcons::icon(symbol).isNull());
 }
 
@@ -81,13 +88,7 @@ void TestSymbolIcons::iconDrawsTheGlyphWhenAskedAndCopiesKeepIt()
         const QImage picture = one.pixmap(QSize(16, 16), 2).toImage();
         QCOMPARE(picture.size(), QSize(32, 32));
         QVERIFY(ink(picture) > 0);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const QColor c = picture.pixelColor(x, y);
-                if (c.alpha() == 255)
-                    QCOMPARE(c, QColor(0, 0, 200));
-            }
-        }
+        QVERIFY(opaqueOnlyIn(picture, QColor(0, 0, 200)));
     }
 }
 
