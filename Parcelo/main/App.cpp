@@ -132,9 +132,8 @@ void App::applicationDidFinishLaunching()
         [self]() -> QWidget * { return self && self->m_window ? self->m_window->window() : nullptr; });
     GlassLook::shared().apply();
 
-    // 9. The file manager's "Send via Tossline", written off the main thread (a first start
-    // writes the entry and the icon to disk).
-    QThreadPool::globalInstance()->start([] { DesktopService::install(); });
+    // 9. The file manager's "Send via Tossline": its entry and icon are written off the main
+    // thread once the launch is over (see the end), as nothing here waits for them.
 
     // 10–11. The status item, its menu rebuilt at every opening.
     m_bar = std::make_unique<VLStatusItem>(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
@@ -174,6 +173,10 @@ void App::applicationDidFinishLaunching()
         m_window->show();
     else if (!m_trayAvailable())
         waitForTray();
+
+    // The service's entry and icon, after the icon has its picture: the icon written into the
+    // user's icon folder makes every later theme lookup probe that folder too, file by file.
+    QThreadPool::globalInstance()->start([] { DesktopService::install(); });
 }
 
 void App::waitForTray()

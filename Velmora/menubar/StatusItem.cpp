@@ -387,6 +387,10 @@ void VLStatusItem::setMenuNeedsUpdate()
 void VLStatusItem::redraw()
 {
     const Image image = icon(m_symbol, m_dot, m_variable);
+    // The same picture again would only send the tray a new icon and wake it: every refresh
+    // reports its dot, mostly the one already shown.
+    if (image.image == m_item->image() && image.isTemplate == m_item->isTemplate())
+        return;
     m_item->setImage(image.image, image.isTemplate);
     followTrayWindow();
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
@@ -989,6 +990,83 @@ QColor textColor()
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
+// The picture of a symbol icon: the theme's icon when the desktop theme has one, else the drawn
+// glyph in `ink`.
+QIcon resolvedIcon(const Symbol &symbol, const QColor &ink)
+{
+    if (const auto theme = themeIcon(symbol))
+        return theme->first;
+    QIcon out;
+    for (const qreal points : { 16.0, 32.0 }) {
+        // Square pixmaps, the glyph centred: menus line their icons up in a square column.
+        QImage glyph = VLSymbolIcons::image(
+            QLatin1String(symbol.name), points / std::max<qreal>(1, symbol.aspect), ink, std::nullopt, 2);
+        QImage square(QSize(int(points * 2), int(points * 2)), QImage::Format_ARGB32_Premultiplied);
+        square.setDevicePixelRatio(2);
+        square.fill(Qt::transparent);
+        QPainter p(&square);
+        const QSizeF g = glyph.deviceIndependentSize();
+        p.drawImage(QPointF((points - g.width()) / 2, (points - g.height()) / 2), glyph);
+        p.end();
+        out.addPixmap(QPixmap::fromImage(square));
+    }
+    return out;
+}
+
+// A symbol icon that looks its picture up, or draws it, only when something first asks for it:
+// a menu built anew at every change is mostly never shown, and a theme lookup probes thousands
+// of files.
+class LazySymbolEngine final : public QIconEngine
+{
+public:
+    LazySymbolEngine(const QString &symbol, const QColor &ink, std::optional<QIcon> resolved = std::nullopt)
+        : m_symbol(symbol)
+        , m_ink(ink)
+        , m_resolved(std::move(resolved))
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().pixmap(size, mode, state);
+    }
+    // `size` is in device pixels here: the icon asks its engine for size × scale.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return scale > 0 ? resolved().pixmap(size / scale, scale, mode, state) : resolved().pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().availableSizes(mode, state);
+    }
+    QString iconName() override { return resolved().name(); }
+    // A known symbol always has a picture: the drawn glyph when the theme has none.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("VLSymbol"); }
+    QIconEngine *clone() const override { return new LazySymbolEngine(m_symbol, m_ink, m_resolved); }
+
+private:
+    const QIcon &resolved()
+    {
+        if (!m_resolved) {
+            const Symbol *symbol = find(m_symbol);
+            m_resolved = symbol ? resolvedIcon(*symbol, m_ink) : QIcon();
+        }
+        return *m_resolved;
+    }
+
+    QString m_symbol;
+    QColor m_ink;
+    std::optional<QIcon> m_resolved;
+};
+
 } // namespace
 
 namespace VLSymbolIcons {
@@ -1055,23 +1133,8 @@ QIcon icon(const QString &symbol, const QColor &color)
     const Symbol *found = find(symbol);
     if (!found)
         return {};
-    if (const auto theme = themeIcon(*found))
-        return theme->first;
-    const QColor ink = color.isValid() ? color : textColor();
-    QIcon out;
-    for (const qreal points : { 16.0, 32.0 }) {
-        // Square pixmaps, the glyph centred: menus line their icons up in a square column.
-        QImage glyph = image(symbol, points / std::max<qreal>(1, found->aspect), ink, std::nullopt, 2);
-        QImage square(QSize(int(points * 2), int(points * 2)), QImage::Format_ARGB32_Premultiplied);
-        square.setDevicePixelRatio(2);
-        square.fill(Qt::transparent);
-        QPainter p(&square);
-        const QSizeF g = glyph.deviceIndependentSize();
-        p.drawImage(QPointF((points - g.width()) / 2, (points - g.height()) / 2), glyph);
-        p.end();
-        out.addPixmap(QPixmap::fromImage(square));
-    }
-    return out;
+    // The text colour is the one of now, as when the picture was made at once.
+    return QIcon(new LazySymbolEngine(symbol, color.isValid() ? color : textColor()));
 }
 
 void setThemeIconsEnabled(bool enabled)

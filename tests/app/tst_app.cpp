@@ -56,6 +56,7 @@ private slots:
     void trayHostGoingAwayBringsTheWindowUp();
     void trayHostComingBackHidesNothing();
     void dotFollowsTheChecks();
+    void firstIconBeforeFirstScanResult();
     void menu_data();
     void menu();
     void menuFollowsTheHistory();
@@ -286,6 +287,40 @@ void TestApp::dotFollowsTheChecks()
     QTRY_VERIFY_WITH_TIMEOUT(published.count() >= 3, 20000);
     QVERIFY(!AirDropState::shared().checks().isEmpty());
     QCOMPARE(app.bar()->dot(), static_cast<VLStatusItem::Dot>(AirDropState::shared().dot()));
+}
+
+void TestApp::firstIconBeforeFirstScanResult()
+{
+    // A hidden start: the icon with its gray dot is in place when the launch ends; the first
+    // scan's result comes after it and turns the dot; the window's content is still not built.
+    int built = 0;
+    App app([&built] {
+        ++built;
+        return new QWidget;
+    });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    app.setTrayAvailableForTesting([] { return true; });
+    QStringList order;
+    QSignalSpy published(&AirDropState::shared(), &AirDropState::changed);
+    connect(&AirDropState::shared(), &AirDropState::changed, &app, [&order] {
+        if (!order.contains(QStringLiteral("scan")))
+            order << QStringLiteral("scan");
+    });
+    app.applicationDidFinishLaunching();
+    QVERIFY(app.bar());
+    QCOMPARE(app.bar()->dot(), VLStatusItem::Dot::gray);
+    QVERIFY(!app.bar()->item()->image().isNull());
+    QVERIFY(app.bar()->item()->isVisible());
+    order << QStringLiteral("icon");
+
+    // The launch's refresh publishes visibility, its certainty and the checks, then the dot.
+    QTRY_VERIFY_WITH_TIMEOUT(published.count() >= 3, 20000);
+    QCOMPARE(order, (QStringList { QStringLiteral("icon"), QStringLiteral("scan") }));
+    QVERIFY(!AirDropState::shared().checks().isEmpty());
+    QCOMPARE(app.bar()->dot(), static_cast<VLStatusItem::Dot>(AirDropState::shared().dot()));
+    QVERIFY(app.timer()->isActive());
+    QCOMPARE(built, 0);
+    QVERIFY(!app.window()->window()->isVisible());
 }
 
 void TestApp::menu_data()
