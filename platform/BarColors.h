@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QWindow;
+
 // What colour the desktop's bar (the panel that holds the status icons) wants for the label of
 // an icon, that is, for a glyph drawn in one colour. It comes from the desktop, never from the
 // application's own look: an app in a light look may sit on a dark panel. `changed()` is emitted
@@ -21,6 +23,10 @@ public:
 
     // The label colour, when the desktop tells it.
     virtual std::optional<QColor> label() const { return std::nullopt; }
+
+    // One of our icons as the bar shows it (its window, once the tray has taken it in): where
+    // the desktop states no colours, the bar is looked at behind it. nullptr: no icon.
+    virtual void lookBehind(QWindow *icon) { Q_UNUSED(icon) }
 
     // The label colour of a dark or a light bar: the platform's label colour, white or black at
     // 85 % opacity.

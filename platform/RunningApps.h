@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Other running copies of an application, found by bundle identifier, and the way to bring one
 // forward or hand it files. A process announces itself once at start-up; while it runs, it hears
 // the requests of later copies through the signals below.
@@ -22,6 +24,12 @@ public:
     // The process-wide service; tests replace it with a double.
     static RunningApps &shared();
     static void setForTesting(RunningApps *apps); // nullptr restores the real one
+
+    // How this process quits when another program asks it to. The suite's quit puts itself here
+    // (it ends the process even when the application does not); until then the application is
+    // only asked to quit.
+    static void setQuit(std::function<void()> quit);
+    static void quitApplication(); // runs it
 
     // Running applications with this bundle identifier, this process included when announced.
     virtual QList<RunningApp> withBundle(const QString &bundleID) = 0;
@@ -50,7 +58,7 @@ public:
 
 signals:
     void activateRequested();
-    // Another program asked this one to quit; the application quits right after.
+    // Another program asked this one to quit; quitApplication() runs right after.
     void terminateRequested();
     void filesReceived(const QStringList &files);
 

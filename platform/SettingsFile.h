@@ -15,4 +15,9 @@ inline constexpr qint64 defaultCap = 4 * 1024 * 1024;
 
 std::optional<QByteArray> read(const QString &path, qint64 cap = defaultCap);
 
+// The same checks for a file of ours that is read piece by piece rather than whole, so has no
+// size cap: a descriptor open for reading (close-on-exec, not blocking) on a regular file, or
+// -1. The caller closes it.
+int openRegular(const QString &path);
+
 } // namespace SettingsFile

@@ -13,6 +13,7 @@
 #include "Velmora/menubar/Window.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApps.h"
+#include "platform/TrayHost.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -30,7 +31,7 @@ App::App(std::function<QWidget *()> content, QObject *parent)
     , m_content(std::move(content))
     , m_arguments(QCoreApplication::arguments())
     , m_exit(VLSingleInstance::exitProcess)
-    , m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+    , m_trayAvailable([] { return TrayHost::shared().present().value_or(QSystemTrayIcon::isSystemTrayAvailable()); })
     , m_quit([] { VLQuit::quit(); })
 {
     // A later copy of the app (opened again, or handing over files) reaches this one here.
@@ -131,9 +132,8 @@ void App::applicationDidFinishLaunching()
         [self]() -> QWidget * { return self && self->m_window ? self->m_window->window() : nullptr; });
     GlassLook::shared().apply();
 
-    // 9. The file manager's "Send via Tossline", written off the main thread (a first start
-    // writes the entry and the icon to disk).
-    QThreadPool::globalInstance()->start([] { DesktopService::install(); });
+    // 9. The file manager's "Send via Tossline": its entry and icon are written off the main
+    // thread once the launch is over (see the end), as nothing here waits for them.
 
     // 10–11. The status item, its menu rebuilt at every opening.
     m_bar = std::make_unique<VLStatusItem>(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
@@ -164,6 +164,8 @@ void App::applicationDidFinishLaunching()
 
     // Closing the window without a tray quits.
     m_window->window()->installEventFilter(this);
+    // A tray host that goes away takes the only other way in with it.
+    connect(&TrayHost::shared(), &TrayHost::changed, this, &App::trayHostChanged);
 
     // 16. Shown unless started hidden; without a tray the window is the only way in.
     const bool hidden = m_arguments.mid(1).contains(QStringLiteral("--hidden"));
@@ -171,6 +173,10 @@ void App::applicationDidFinishLaunching()
         m_window->show();
     else if (!m_trayAvailable())
         waitForTray();
+
+    // The service's entry and icon, after the icon has its picture: the icon written into the
+    // user's icon folder makes every later theme lookup probe that folder too, file by file.
+    QThreadPool::globalInstance()->start([] { DesktopService::install(); });
 }
 
 void App::waitForTray()
@@ -192,6 +198,15 @@ void App::waitForTray()
         }
     });
     m_trayWait->start();
+}
+
+void App::trayHostChanged()
+{
+    // Without a tray the window is the way in, and its close quits (see
+    // applicationShouldTerminateAfterLastWindowClosed). A tray that comes back hides nothing:
+    // the window stays as the person has it.
+    if (m_window && !m_trayAvailable() && !m_window->window()->isVisible())
+        m_window->show();
 }
 
 bool App::eventFilter(QObject *watched, QEvent *event)

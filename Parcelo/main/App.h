@@ -30,7 +30,7 @@ public:
     // Opening the app again shows the window.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     // Closing the window quits only when the desktop has no tray: then nothing else could reach
-    // the app again.
+    // the app again. A tray host that goes away while the window is closed brings the window up.
     bool applicationShouldTerminateAfterLastWindowClosed() const { return !m_trayAvailable(); }
 
     // The status menu as it stands right now.
@@ -62,6 +62,7 @@ protected:
 private:
     void sendFiles(const QStringList &paths);
     void waitForTray();
+    void trayHostChanged();
     void sendAndEnd(const QStringList &paths);
 
     std::function<QWidget *()> m_content;

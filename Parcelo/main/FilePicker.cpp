@@ -5,19 +5,23 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +30,86 @@
 namespace {
 
 constexpr int placePathRole = Qt::UserRole + 1;
+
+enum Column { nameColumn = 0, sizeColumn = 1, kindColumn = 2, dateColumn = 3 };
+
+// The rows of the file system the list shows: hidden items left out unless asked for (dot files
+// are left out by the file system's filter, the home's Library folder here), with the column
+// titles and kinds in the app's language.
+class ShownFiles final : public QSortFilterProxyModel
+{
+public:
+    explicit ShownFiles(QFileSystemModel *files, QObject *parent)
+        : QSortFilterProxyModel(parent)
+        , m_files(files)
+        , m_library(QDir::cleanPath(QDir::homePath() + QStringLiteral("/Library")))
+    {
+        setSourceModel(files);
+    }
+
+    void setShowsHidden(bool show)
+    {
+        m_showHidden = show;
+        invalidateFilter();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QSortFilterProxyModel::headerData(section, orientation, role);
+        switch (section) {
+        case nameColumn:
+            return L::t(QStringLiteral("Имя"), QStringLiteral("Name"));
+        case sizeColumn:
+            return L::t(QStringLiteral("Размер"), QStringLiteral("Size"));
+        case kindColumn:
+            return L::t(QStringLiteral("Тип"), QStringLiteral("Kind"));
+        default:
+            return QSortFilterProxyModel::headerData(section, orientation, role);
+        }
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() != kindColumn || role != Qt::DisplayRole)
+            return QSortFilterProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (m_files->isDir(source))
+            return L::t(QStringLiteral("Папка"), QStringLiteral("Folder"));
+        // The kind by the name's extension: nothing is read from the file. Without the desktop's
+        // type database, the extension itself names it.
+        const QString name = m_files->fileName(source.siblingAtColumn(nameColumn));
+        const QMimeType type = m_mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        if (!type.isDefault())
+            return type.comment();
+        const QString suffix = QFileInfo(name).suffix().toUpper();
+        if (suffix.isEmpty())
+            return L::t(QStringLiteral("Файл"), QStringLiteral("File"));
+        return L::t(QStringLiteral("Файл ") + suffix, suffix + QStringLiteral(" file"));
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        if (m_showHidden)
+            return true;
+        const QModelIndex index = m_files->index(row, nameColumn, parent);
+        return QDir::cleanPath(m_files->filePath(index)) != m_library;
+    }
+
+private:
+    QFileSystemModel *m_files;
+    QString m_library;
+    QMimeDatabase m_mimes;
+    bool m_showHidden = false;
+};
+
+// The desktop's icons for files and folders (its theme, else the style's).
+QFileIconProvider &icons()
+{
+    static QFileIconProvider provider;
+    return provider;
+}
 
 // The folder the panel opened last, so that the next opening in this run starts there.
 QString &lastFolder()
@@ -39,8 +123,9 @@ QString &lastFolder()
 FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
     : QDialog(parent)
     , m_model(new QFileSystemModel(this))
+    , m_shown(new ShownFiles(m_model, this))
     , m_places(new QTreeWidget)
-    , m_list(new QListView)
+    , m_list(new QTreeView)
     , m_up(new QToolButton)
     , m_path(new QLineEdit)
     , m_confirm(new QPushButton(confirmTitle))
@@ -55,9 +140,14 @@ FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
     // Files and folders, hidden ones left out as a file manager does by default.
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
     m_model->setReadOnly(true);
+    m_model->setIconProvider(&icons());
     connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
-        if (QDir::cleanPath(path) == m_folder)
-            emit folderLoaded(m_folder);
+        if (QDir::cleanPath(path) != m_folder)
+            return;
+        // A hidden item that was typed out is shown, then selected.
+        if (!m_pendingSelect.isEmpty() && !rowOf(m_pendingSelect).isValid() && !m_showHidden)
+            setShowsHidden(true);
+        emit folderLoaded(m_folder);
     });
 
     m_up->setObjectName(QStringLiteral("picker.up"));
@@ -97,14 +187,25 @@ FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
         [this](QTreeWidgetItem *item) { setFolder(item->data(0, placePathRole).toString()); });
 
     m_list->setObjectName(QStringLiteral("picker.list"));
-    m_list->setModel(m_model);
+    m_list->setModel(m_shown);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setUniformItemSizes(true);
-    connect(m_list, &QListView::activated, this, &FilePickerDialog::open);
+    m_list->setUniformRowHeights(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setColumnHidden(dateColumn, true);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(sizeColumn, QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(kindColumn, QHeaderView::Interactive);
+    m_list->header()->resizeSection(kindColumn, 130);
+    m_list->header()->setSectionsMovable(false);
+    connect(m_list, &QTreeView::activated, this, &FilePickerDialog::open);
     m_list->installEventFilter(this);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FilePickerDialog::updateConfirm);
+    connect(m_shown, &QAbstractItemModel::rowsInserted, this, &FilePickerDialog::selectPending);
+    connect(m_shown, &QAbstractItemModel::layoutChanged, this, &FilePickerDialog::selectPending);
     // A new listing replaces the rows: what was selected in the old folder no longer counts.
     connect(m_model, &QFileSystemModel::rootPathChanged, this, &FilePickerDialog::updateConfirm);
 
@@ -132,6 +233,8 @@ FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
     connect(up, &QShortcut::activated, this, &FilePickerDialog::goUp);
     auto *back = new QShortcut(QKeySequence(Qt::Key_Backspace), m_list, nullptr, nullptr, Qt::WidgetShortcut);
     connect(back, &QShortcut::activated, this, &FilePickerDialog::goUp);
+    auto *hidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(hidden, &QShortcut::activated, this, [this] { setShowsHidden(!m_showHidden); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -169,8 +272,9 @@ bool FilePickerDialog::setFolder(const QString &path)
     if (path.isEmpty() || !info.isDir() || !info.isReadable())
         return false;
     m_folder = QDir::cleanPath(info.absoluteFilePath());
+    m_pendingSelect.clear();
     m_list->clearSelection();
-    m_list->setRootIndex(m_model->setRootPath(m_folder));
+    m_list->setRootIndex(m_shown->mapFromSource(m_model->setRootPath(m_folder)));
     m_model->sort(0, Qt::AscendingOrder);
     m_path->setText(QDir::toNativeSeparators(m_folder));
     m_up->setEnabled(!QDir(m_folder).isRoot());
@@ -183,6 +287,21 @@ bool FilePickerDialog::setFolder(const QString &path)
     return true;
 }
 
+QModelIndex FilePickerDialog::rowOf(const QString &path) const
+{
+    return m_shown->mapFromSource(m_model->index(QDir::cleanPath(path)));
+}
+
+void FilePickerDialog::setShowsHidden(bool show)
+{
+    m_showHidden = show;
+    m_model->setFilter(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs | (show ? QDir::Hidden : QDir::Filters()));
+    static_cast<ShownFiles *>(m_shown)->setShowsHidden(show);
+    m_list->setRootIndex(m_shown->mapFromSource(m_model->index(m_folder)));
+    updateConfirm();
+}
+
 QList<QUrl> FilePickerDialog::chosen() const
 {
     QModelIndexList rows = m_list->selectionModel()->selectedRows();
@@ -192,7 +311,7 @@ QList<QUrl> FilePickerDialog::chosen() const
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QList<QUrl> urls;
     for (const QModelIndex &index : std::as_const(rows))
-        urls << QUrl::fromLocalFile(m_model->filePath(index));
+        urls << QUrl::fromLocalFile(m_model->filePath(m_shown->mapToSource(index)));
     return urls;
 }
 
@@ -200,7 +319,16 @@ bool FilePickerDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent *>(event)->key();
+    const auto *press = static_cast<QKeyEvent *>(event);
+    // A path typed into the list goes to the location field, as in the desktop's file dialogs.
+    if (watched == m_list && (press->text() == QLatin1String("/") || press->text() == QLatin1String("~"))) {
+        m_path->setText(press->text());
+        m_path->setFocus(Qt::ShortcutFocusReason);
+        m_path->deselect();
+        m_path->setCursorPosition(int(m_path->text().size()));
+        return true;
+    }
+    const int key = press->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return QDialog::eventFilter(watched, event);
     // Return never falls through to the default button: typed paths and folders are opened, not
@@ -227,10 +355,11 @@ void FilePickerDialog::goUp()
         setFolder(dir.absolutePath());
 }
 
-void FilePickerDialog::open(const QModelIndex &index)
+void FilePickerDialog::open(const QModelIndex &shownIndex)
 {
-    if (!index.isValid())
+    if (!shownIndex.isValid())
         return;
+    const QModelIndex index = m_shown->mapToSource(shownIndex);
     if (m_model->isDir(index)) {
         setFolder(m_model->filePath(index));
         return;
@@ -248,8 +377,35 @@ void FilePickerDialog::pathEntered()
         : typed;
     if (QFileInfo(path).isRelative())
         path = QDir(m_folder).filePath(path);
-    if (!setFolder(path))
-        m_path->setText(QDir::toNativeSeparators(m_folder));
+    const QFileInfo typedItem(path);
+    if (typedItem.isDir() ? setFolder(path) : (typedItem.exists() && setFolder(typedItem.absolutePath()))) {
+        if (!typedItem.isDir())
+            select(typedItem.absoluteFilePath());
+        // Back in the list: a further Return sends what is selected there.
+        m_list->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    m_path->setText(QDir::toNativeSeparators(m_folder));
+}
+
+void FilePickerDialog::select(const QString &path)
+{
+    m_pendingSelect = QDir::cleanPath(path);
+    selectPending();
+}
+
+void FilePickerDialog::selectPending()
+{
+    if (m_pendingSelect.isEmpty())
+        return;
+    // The listing comes from a background thread: the row may not be there yet.
+    const QModelIndex row = rowOf(m_pendingSelect);
+    if (!row.isValid())
+        return;
+    m_pendingSelect.clear();
+    m_list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(row);
+    updateConfirm();
 }
 
 void FilePickerDialog::updateConfirm()

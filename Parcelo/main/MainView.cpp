@@ -7,7 +7,6 @@
 #include "Parcelo/main/HistoryList.h"
 #include "Parcelo/main/WindowStyle.h"
 #include "Parcelo/main/engine/AirDropState.h"
-#include "Parcelo/main/engine/OpenDownloads.h"
 #include "Parcelo/main/engine/Sender.h"
 #include "Parcelo/main/engine/WindowTexts.h"
 #include "Velmora/ui/Label.h"
@@ -162,7 +161,7 @@ GlassSection *MainView::makeVisibility()
     auto *downloads = new QPushButton(WindowText::openDownloads());
     downloads->setObjectName(QStringLiteral("visibility.downloads"));
     WindowStyle::bordered(downloads);
-    connect(downloads, &QPushButton::clicked, this, [] { openDownloads(); });
+    connect(downloads, &QPushButton::clicked, this, [this] { m_state.openDownloadsFolder(); });
     row->addWidget(finder);
     row->addWidget(downloads);
     row->addStretch(1);

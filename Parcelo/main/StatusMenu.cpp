@@ -2,7 +2,6 @@
 #include "Parcelo/main/FilePicker.h"
 #include "Parcelo/main/engine/AirDropState.h"
 #include "Parcelo/main/engine/Lang.h"
-#include "Parcelo/main/engine/OpenDownloads.h"
 #include "Parcelo/main/engine/Sender.h"
 #include "Velmora/core/Quit.h"
 #include "Velmora/menubar/StatusItem.h"
@@ -61,11 +60,11 @@ QMenu *App::buildMenu()
         VLStatusItem::item(L::t(QStringLiteral("AirDrop в Finder"), QStringLiteral("AirDrop in Finder")), QString(),
             QStringLiteral("dot.radiowaves.left.and.right"), true, [] { AirDropState::shared().openFinderAirDrop(); }));
     menu->addAction(VLStatusItem::item(L::t(QStringLiteral("Открыть «Загрузки»"), QStringLiteral("Open Downloads")),
-        QString(), QStringLiteral("arrow.down.circle"), true, [] { openDownloads(); }));
+        QString(), QStringLiteral("arrow.down.circle"), true, [] { AirDropState::shared().openDownloadsFolder(); }));
     menu->addAction(
         VLStatusItem::item(L::t(QStringLiteral("Настройки Bluetooth"), QStringLiteral("Bluetooth Settings")), QString(),
             QStringLiteral("wave.3.right"), true,
-            [] { AirDropState::openSettings(QStringLiteral("com.apple.BluetoothSettings")); }));
+            [] { AirDropState::shared().openPane(QStringLiteral("com.apple.BluetoothSettings")); }));
     menu->addSeparator();
 
     QAction *login = VLStatusItem::item(L::t(QStringLiteral("Запускать при входе"), QStringLiteral("Open at Login")),

@@ -8,9 +8,36 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QEvent>
+#include <QWidget>
 
 #include <csignal>
+
+namespace {
+
+// The app's picture for its windows is drawn at seven sizes. A start in the tray opens no window,
+// so the picture is made when the first one shows (the tray icon's own window does not count).
+class WindowIconOnFirstShow final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint)) {
+                QCoreApplication::instance()->removeEventFilter(this);
+                QApplication::setWindowIcon(AppInfo::windowIcon());
+                deleteLater();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,7 +47,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tossline"));
     application.setQuitOnLastWindowClosed(false);
-    application.setWindowIcon(AppInfo::windowIcon());
+    application.installEventFilter(new WindowIconOnFirstShow(&application));
     // The AirDrop window and the simulated permission prompt.
     PlatformWindows::install();
 
@@ -43,6 +70,9 @@ int main(int argc, char **argv)
     VLAccessFirstRunStarter::registerClass();
 
     App app([] { return new RootView; });
-    QTimer::singleShot(0, &app, &App::applicationDidFinishLaunching);
+    // Launched before the event loop runs: its first turn connects accessibility to the session
+    // bus, and where there is none, the bus library first starts one and waits for it. The icon
+    // goes out to the tray before that.
+    app.applicationDidFinishLaunching();
     return application.exec();
 }

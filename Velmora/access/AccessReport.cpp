@@ -7,6 +7,7 @@
 #include "Velmora/core/hub/HubWriter.h"
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
+#include "platform/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,10 +242,11 @@ std::optional<VLAccessReport> load(const QString &bundle)
 {
     if (!fileName(bundle))
         return std::nullopt;
-    QFile file(reportFile(bundle));
-    if (!file.open(QIODevice::ReadOnly))
+    // Any app or user can put something else at this path: a FIFO, a device, a huge file.
+    const std::optional<QByteArray> bytes = SettingsFile::read(reportFile(bundle));
+    if (!bytes)
         return std::nullopt;
-    return VLAccessReport::decode(file.readAll());
+    return VLAccessReport::decode(*bytes);
 }
 
 void save(const VLAccessReport &report)

@@ -1,6 +1,7 @@
 #include "Velmora/core/HubSearch.h"
 
 #include "Velmora/core/HubIndex.h"
+#include "Velmora/core/HubLines.h"
 #include "Velmora/core/Module.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/JsonFields.h"
@@ -18,8 +19,7 @@ namespace VLHub {
 
 namespace {
 
-// The index and the notes are read whole; anything larger, or not a regular file, counts as
-// unreadable.
+// The notes are read whole; anything larger, or not a regular file, counts as unreadable.
 constexpr qint64 readCap = 64 * 1024 * 1024;
 
 QStringList words(const QString &text)
@@ -104,33 +104,37 @@ QList<VLHubRecord> search(const QString &query, qsizetype limit)
     const QStringList queryWords = words(query.toLower());
     if (queryWords.isEmpty())
         return {};
-    const auto bytes = SettingsFile::read(recordsFile(), readCap);
-    if (!bytes)
+    VLHubLines lines(recordsFile());
+    if (!lines.isOpen())
         return {};
 
-    struct Match {
-        VLHubRecord record;
-        int score;
-    };
-    QList<Match> matches;
-    for (const QByteArray &line : bytes->split('\n')) {
-        if (line.isEmpty())
+    // Matches whose heading holds the first word come first, each kind in file order; only the
+    // first `limit` of each kind can be given, so no more are kept, however large the index.
+    QList<VLHubRecord> headed;
+    QList<VLHubRecord> others;
+    while (headed.size() < limit) {
+        const auto line = lines.next();
+        if (!line)
+            break;
+        if (line->bytes.isEmpty())
             continue;
-        const auto record = VLHubRecord::fromLine(line);
+        auto record = VLHubRecord::fromLine(line->bytes);
         if (!record)
             continue;
         const QString heading = record->heading.toLower();
         const QString haystack = heading + u' ' + record->text.toLower() + u' ' + record->project.toLower();
         const bool all = std::all_of(
             queryWords.begin(), queryWords.end(), [&haystack](const QString &word) { return haystack.contains(word); });
-        if (all)
-            matches.append(Match { *record, heading.contains(queryWords.first()) ? 1 : 0 });
+        if (!all)
+            continue;
+        if (heading.contains(queryWords.first()))
+            headed.append(std::move(*record));
+        else if (others.size() < limit)
+            others.append(std::move(*record));
     }
-    std::stable_sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) { return a.score > b.score; });
-
-    QList<VLHubRecord> found;
-    for (qsizetype i = 0; i < matches.size() && i < limit; ++i)
-        found.append(matches.at(i).record);
+    QList<VLHubRecord> found = headed;
+    for (qsizetype i = 0; i < others.size() && found.size() < limit; ++i)
+        found.append(others.at(i));
     return found;
 }
 

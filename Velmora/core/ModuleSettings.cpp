@@ -159,8 +159,7 @@ void VLModuleSettings::set(const QString &key, const VLValue &value)
         throw VLSettingsError::undeclared(key);
     if (!setting->accepts(value))
         throw VLSettingsError::wrongValue(key);
-    const QString stored = setting->key;
-    write([&](Values &values) { values.insert(stored, value); });
+    write({ { setting->key, value } });
 }
 
 void VLModuleSettings::reset(const QString &key)
@@ -168,40 +167,49 @@ void VLModuleSettings::reset(const QString &key)
     const VLSetting *setting = find(key);
     if (!setting)
         throw VLSettingsError::undeclared(key);
-    const VLSetting declared = *setting;
-    write([&](Values &values) { values.insert(declared.key, declared.value); });
+    write({ { setting->key, setting->value } });
 }
 
 void VLModuleSettings::resetAll()
 {
-    write([this](Values &values) {
-        QSet<QString> seen;
-        for (const VLSetting &setting : m_declared) {
-            if (seen.contains(setting.key))
-                continue;
-            seen.insert(setting.key);
-            values.insert(setting.key, setting.value);
-        }
-    });
+    Values defaults;
+    for (const VLSetting &setting : m_declared) {
+        if (!defaults.contains(setting.key))
+            defaults.insert(setting.key, setting.value);
+    }
+    write(defaults);
 }
 
-void VLModuleSettings::write(const std::function<void(Values &)> &change)
+void VLModuleSettings::write(const Values &change)
 {
     QMutexLocker locker(&m_lock);
     Values next = m_values;
-    change(next);
+    next.insert(change);
 
-    Values toSave;
-    QSet<QString> seen;
-    for (const VLSetting &setting : m_declared) {
-        if (seen.contains(setting.key))
-            continue;
-        seen.insert(setting.key);
-        const auto found = next.constFind(setting.key);
-        if (found != next.cend() && !(*found == setting.value))
-            toSave.insert(setting.key, *found);
-    }
-    m_store->save(m_module, toSave); // a throw leaves the values as they were
+    // Other processes save this module too: the store is read again while they wait, and only
+    // the keys of this change take this process's values. The other declared keys keep what is
+    // stored now when it fits; undeclared keys, values that do not fit and defaults are dropped.
+    m_store->update(m_module, [&](const Values &stored) {
+        QHash<QString, QString> normalKeys;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            normalKeys.insert(it.key().normalized(QString::NormalizationForm_C), it.key());
+        Values toSave;
+        QSet<QString> seen;
+        for (const VLSetting &setting : m_declared) {
+            if (seen.contains(setting.key))
+                continue; // a repeated key follows its first declaration
+            seen.insert(setting.key);
+            std::optional<VLValue> value;
+            if (change.contains(setting.key)) {
+                value = change.value(setting.key);
+            } else if (const auto kept = storedValue(stored, normalKeys, setting.key); kept && setting.accepts(*kept)) {
+                value = kept;
+            }
+            if (value && !(*value == setting.value))
+                toSave.insert(setting.key, *value);
+        }
+        return toSave;
+    }); // a throw leaves the values as they were
     assign(std::move(next));
 }
 

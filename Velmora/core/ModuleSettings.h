@@ -75,8 +75,8 @@ private:
     using Values = QHash<QString, VLValue>;
 
     const VLSetting *find(const QString &key) const;
-    // Every change goes through here: applied to a copy, saved, and only then put in force.
-    void write(const std::function<void(Values &)> &change);
+    // Every change goes through here: the keys' new values are saved, and only then put in force.
+    void write(const Values &change);
     void assign(Values values);
 
     const QString m_module;

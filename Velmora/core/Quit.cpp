@@ -1,5 +1,7 @@
 #include "Velmora/core/Quit.h"
 
+#include "platform/RunningApps.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -92,6 +94,12 @@ public:
     }
     void fire() { VLQuit::quit(); }
 };
+
+// A request from another program to quit (the running-copy channel) is this same quit.
+[[maybe_unused]] const bool quitsForOtherPrograms = [] {
+    RunningApps::setQuit([] { VLQuit::quit(); });
+    return true;
+}();
 
 } // namespace
 

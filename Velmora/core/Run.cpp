@@ -274,18 +274,23 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
         closeFd(feed[1]);
     }
 
+    // The status is read only when waitpid gives it: a host that ignores SIGCHLD has the system
+    // reap its children, and then there is no status to read at all.
     int status = 0;
+    bool statusRead = false;
     for (int pause = 1;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0 && errno != EINTR) {
-            status = 0;
+        if (done == pid) {
+            statusRead = true;
             break;
         }
+        if (done < 0 && errno != EINTR)
+            break;
         const int wait = guard.check();
         if (wait < 0) {
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            pid_t reaped;
+            while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+            statusRead = reaped == pid;
             break;
         }
         usleep(useconds_t(std::min(pause, wait)) * 1000);
@@ -294,7 +299,7 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
     // A child that ended in time is never signalled; a grandchild that outlived it and held the
     // output open past the deadline was, with the rest of the group.
     out.timedOut = guard.fired();
-    out.code = exitCode(status);
+    out.code = statusRead ? exitCode(status) : unreadStatus;
     out.text = QString::fromUtf8(bytes);
     return out;
 }

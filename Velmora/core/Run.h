@@ -13,7 +13,8 @@ namespace VLRun {
 
 struct Out {
     // The exit code of a child that exited; the signal number of one ended by a signal; 127 when
-    // the program could not be started.
+    // the program could not be started; unreadStatus when the child ran but its status could not
+    // be read (a host that lets the system reap its children), which is never success.
     int code = 127;
     // Standard output and standard error through one pipe, in the order written, decoded as
     // UTF-8 with U+FFFD in place of invalid bytes; nothing is trimmed. When the program could not
@@ -28,14 +29,19 @@ struct Out {
 };
 
 inline constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+// What a run keeps of the output unless the caller asks for more: far beyond what a system tool
+// prints, and a bound on what a chatty or endless one can cost.
+inline constexpr qsizetype defaultKept = 1024 * 1024;
+inline constexpr int unreadStatus = -1;
 
 // `program` is a path (the search path is not consulted); the arguments go one by one, with no
 // shell. `input` absent: the child's standard input is the null device; present: its UTF-8 bytes
 // are fed through a pipe, written while the output is read, and the pipe is then closed. At
 // `timeout` seconds after the call the child and every process of its session get SIGTERM, and
-// SIGKILL a short grace later. `kept` bounds the bytes of output kept; the rest is read and
-// dropped so that the child never blocks on a full pipe. Never throws; safe on any thread.
+// SIGKILL a short grace later. `kept` bounds the bytes of output kept (the first ones); the
+// rest is read and dropped so that the child never blocks on a full pipe. Never throws; safe on any
+// thread.
 Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
-    qsizetype kept = unlimited);
+    qsizetype kept = defaultKept);
 
 } // namespace VLRun

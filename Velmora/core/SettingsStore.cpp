@@ -1,10 +1,12 @@
 #include "Velmora/core/SettingsStore.h"
 
 #include "Velmora/core/VelmoraHub.h"
+#include "Velmora/core/hub/HubWriter.h"
+#include "platform/FileLock.h"
+#include "platform/SettingsFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QCborMap>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -207,10 +209,11 @@ QString VLFileSettingsStore::place() const
 
 QHash<QString, VLValue> VLFileSettingsStore::load(const QString &module)
 {
-    QFile file(path(module));
-    if (!file.open(QIODevice::ReadOnly))
+    // Another app or user can put anything at this path: a FIFO, a device, a huge file.
+    const std::optional<QByteArray> bytes = SettingsFile::read(path(module));
+    if (!bytes)
         return {};
-    return decode(file.readAll());
+    return decode(*bytes);
 }
 
 void VLFileSettingsStore::save(const QString &module, const QHash<QString, VLValue> &values)
@@ -219,6 +222,15 @@ void VLFileSettingsStore::save(const QString &module, const QHash<QString, VLVal
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         object.insert(it.key(), cborOf(it.value()));
     VLHub::saveJSON(QCborValue(object), path(module));
+}
+
+void VLFileSettingsStore::update(const QString &module, const Edit &edit)
+{
+    const QString file = path(module);
+    if (const auto error = VLHubWriter::makeFolders(VLHubWriter::folderOf(file)))
+        throw VLHub::Error(error->toStdString());
+    const FileLock lock(file);
+    save(module, edit(load(module)));
 }
 
 QHash<QString, VLValue> VLFileSettingsStore::decode(const QByteArray &json)

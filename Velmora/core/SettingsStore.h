@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Where a module's setting values live: one JSON object from setting key to bare value per module.
@@ -19,6 +20,12 @@ public:
     virtual QString place() const = 0; // where the values live, for display
     virtual QHash<QString, VLValue> load(const QString &module) = 0;
     virtual void save(const QString &module, const QHash<QString, VLValue> &values) = 0;
+
+    // Reads the module's values as they are now, hands them to `edit` and saves what it gives,
+    // throwing as save does. Here that is load and save; a store that other processes write too
+    // does the three steps while those writers wait, so that none of their saves is lost.
+    using Edit = std::function<QHash<QString, VLValue>(const QHash<QString, VLValue> &stored)>;
+    virtual void update(const QString &module, const Edit &edit) { save(module, edit(load(module))); }
 };
 
 // One file per module in the hub's "settings" folder, shared by every suite app of the user.
@@ -33,6 +40,8 @@ public:
     QHash<QString, VLValue> load(const QString &module) override;
     // Written the hub's way; throws VLHub::Error when the folder or the file cannot be written.
     void save(const QString &module, const QHash<QString, VLValue> &values) override;
+    // Under a lock on "<module>.json.lock" beside the file, which every suite app's writer takes.
+    void update(const QString &module, const Edit &edit) override;
 
     // The lenient reader both stores use: a JSON object's Booleans, whole numbers that fit 64 bits
     // and texts are kept, under whatever key; reals (3.0 too), null, arrays and objects are left

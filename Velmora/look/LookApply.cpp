@@ -63,9 +63,12 @@ void Look::rebuild()
     if (m_ownInk)
         ownInk = VLRGB::fromHex(*m_ownInk);
     const bool image = m_image.has_value();
-    const VLPalette light = VLPalette::make(a, b, false, glass, m_tint, m_contrast, false, ownBg, ownInk, image);
-    const VLPalette dark = VLPalette::make(a, b, true, glass, m_tint, m_contrast, false, ownBg, ownInk, image);
-    VLPaletteBox::shared().set(light, dark);
+    // Worked out when something first draws with them: a start in the menu bar sets the look
+    // field by field and may show no view for a long while.
+    VLPaletteBox::shared().setMaker([a, b, glass, tint = m_tint, contrast = m_contrast, ownBg, ownInk, image] {
+        return std::make_pair(VLPalette::make(a, b, false, glass, tint, contrast, false, ownBg, ownInk, image),
+            VLPalette::make(a, b, true, glass, tint, contrast, false, ownBg, ownInk, image));
+    });
 }
 
 QString Look::shownTheme() const

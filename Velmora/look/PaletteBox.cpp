@@ -11,8 +11,7 @@ VLPalette defaultPalette(bool dark)
 } // namespace
 
 VLPaletteBox::VLPaletteBox()
-    : m_l(defaultPalette(false))
-    , m_d(defaultPalette(true))
+    : m_maker([] { return std::make_pair(defaultPalette(false), defaultPalette(true)); })
 { }
 
 VLPaletteBox &VLPaletteBox::shared()
@@ -21,20 +20,43 @@ VLPaletteBox &VLPaletteBox::shared()
     return box;
 }
 
+void VLPaletteBox::make() const
+{
+    Maker maker;
+    quint64 generation = 0;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_maker)
+            return;
+        maker = m_maker;
+        generation = m_generation;
+    }
+    auto [light, dark] = maker();
+    std::lock_guard guard(m_lock);
+    if (generation != m_generation)
+        return;
+    m_l = std::move(light);
+    m_d = std::move(dark);
+    m_maker = nullptr;
+}
+
 VLPalette VLPaletteBox::l() const
 {
+    make();
     std::lock_guard guard(m_lock);
     return m_l;
 }
 
 VLPalette VLPaletteBox::d() const
 {
+    make();
     std::lock_guard guard(m_lock);
     return m_d;
 }
 
 VLPalette VLPaletteBox::palette(bool dark) const
 {
+    make();
     std::lock_guard guard(m_lock);
     return dark ? m_d : m_l;
 }
@@ -44,6 +66,15 @@ void VLPaletteBox::set(const VLPalette &light, const VLPalette &dark)
     std::lock_guard guard(m_lock);
     m_l = light;
     m_d = dark;
+    m_maker = nullptr;
+    ++m_generation;
+}
+
+void VLPaletteBox::setMaker(Maker maker)
+{
+    std::lock_guard guard(m_lock);
+    m_maker = std::move(maker);
+    ++m_generation;
 }
 
 VLLiveColor::VLLiveColor(Function f)

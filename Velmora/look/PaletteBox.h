@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 // The process-wide holder of the current light and dark palettes. The live look replaces both
 // on every change of look; live colours and ink read them on whatever thread draws.
@@ -29,16 +30,26 @@ public:
 
     // Stores both palettes (light, then dark) under one hold of the lock. Compute them first.
     void set(const VLPalette &light, const VLPalette &dark);
+    // Stores how to make both palettes; they are made when one is first read, so that a look
+    // changed several times before anything draws is worked out once. The maker must be
+    // callable from any thread. A later set() or setMaker() replaces it.
+    using Maker = std::function<std::pair<VLPalette, VLPalette>()>;
+    void setMaker(Maker maker);
 
     VLPaletteBox(const VLPaletteBox &) = delete;
     VLPaletteBox &operator=(const VLPaletteBox &) = delete;
 
 private:
     VLPaletteBox();
+    // Makes the palettes of a stored maker, outside the lock, and keeps them unless another
+    // set() or setMaker() came in the meantime.
+    void make() const;
 
     mutable std::mutex m_lock;
-    VLPalette m_l;
-    VLPalette m_d;
+    mutable VLPalette m_l;
+    mutable VLPalette m_d;
+    mutable Maker m_maker; // set: the palettes above are stale
+    mutable quint64 m_generation = 0;
 };
 
 // A live colour: a function of the palette, looked up again every time it is drawn, so that a

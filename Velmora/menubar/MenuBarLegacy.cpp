@@ -220,13 +220,22 @@ bool restartBlocking(const VLIconApp &app, const Sleep &sleep)
 
 void restart(const VLIconApp &app, QObject *context, std::function<void(bool)> done)
 {
+    // The result goes back through a relay that lives on the context's thread and is deleted only
+    // by the hand-over itself, so the worker never touches an object another thread may delete.
+    // Whether the context is still there is asked on its own thread, where it would be deleted.
+    auto *relay = new QObject;
+    relay->moveToThread(context->thread());
     QPointer<QObject> target = context;
-    QThreadPool::globalInstance()->start([app, target, done = std::move(done)] {
+    QThreadPool::globalInstance()->start([app, relay, target, done = std::move(done)] {
         const bool result = restartBlocking(app, [](int ms) { QThread::msleep(ulong(ms)); });
-        if (!target)
-            return;
         QMetaObject::invokeMethod(
-            target.data(), [done, result] { done(result); }, Qt::QueuedConnection);
+            relay,
+            [relay, target, done, result] {
+                relay->deleteLater();
+                if (target)
+                    done(result);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -7,10 +7,10 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/Label.h"
+#include "Velmora/ui/Skins.h"
 #include "Velmora/ui/StatusDot.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
-#include "Velmora/ui/ToggleRow.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -47,6 +47,20 @@ QColor systemTone(VLMenuTone tone, bool dark)
         break;
     }
     return {};
+}
+
+// An info line's dot: the status tones follow the look; the others are the system colours of
+// the scheme the dot is drawn in, the dark palette being the one whose text is lighter than its
+// background.
+VLLiveColor infoDotColor(VLMenuTone tone)
+{
+    if (tone == VLMenuTone::green)
+        return VLTokens::status().good;
+    if (tone == VLMenuTone::red)
+        return VLTokens::status().bad;
+    return vlLive([tone](const VLPalette &p) {
+        return VLRGB::fromColor(systemTone(tone, p.text.luminance() > p.bg.luminance()));
+    });
 }
 
 QColor withAlpha(QColor c, qreal alpha)
@@ -348,19 +362,31 @@ VLMenuToggleRow::VLMenuToggleRow(const VLMenuToggle &t, int depth, std::function
     } else {
         row->addSpacing(int(iconSlot));
     }
-    m_toggle = new VLToggleRow(m_t.title, std::nullopt, m_t.isOn ? m_t.isOn() : false);
+    // The platform's switch style: the title leads, the small switch sits at the trailing edge.
+    m_title = new VLLabel(m_t.title);
+    m_title->setObjectName(QStringLiteral("vl-menu-toggle-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setLookFont(13);
+    row->addWidget(m_title, 1);
+    m_toggle = new VLMiniSwitch(m_t.isOn ? m_t.isOn() : false);
     m_toggle->setObjectName(QStringLiteral("vl-menu-switch"));
-    row->addWidget(m_toggle, 1);
+    m_toggle->setAccessibleName(m_t.title);
+    // The panel handles the keyboard itself; its rows take no focus.
+    m_toggle->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_toggle, 0, Qt::AlignVCenter);
     connect(m_toggle, &QAbstractButton::clicked, this, [this](bool on) {
         if (m_t.set)
             m_t.set(on);
+        // The switch shows what the owner holds now, which may have refused the change.
+        if (m_t.isOn)
+            m_toggle->setChecked(m_t.isOn());
+        // Last: the panel may rebuild its rows, this one among them.
         if (m_changed)
             m_changed();
     });
     vlFollowLook(this, [this, row] {
         const int padY = int(std::lround(Look::shared().space(4)));
         row->setContentsMargins(int(rowPadX), padY, int(rowPadX), padY);
-        m_toggle->setFont(Look::shared().font(13));
     });
 }
 
@@ -481,11 +507,7 @@ void VLMenuEntryView::buildInfo(const VLMenuEntry::Info &info)
     row->setSpacing(int(rowSpacing));
     if (info.tone) {
         const VLMenuTone tone = *info.tone;
-        // The dot takes the tone's colour; the status tones follow the look.
-        VLLiveColor color = tone == VLMenuTone::green ? VLTokens::status().good
-            : tone == VLMenuTone::red
-            ? VLTokens::status().bad
-            : vlLive([tone](const VLPalette &) { return VLRGB::fromColor(systemTone(tone, false)); });
+        const VLLiveColor color = infoDotColor(tone);
         auto *frame = new QWidget;
         frame->setFixedWidth(int(iconSlot));
         auto *centre = new QHBoxLayout(frame);

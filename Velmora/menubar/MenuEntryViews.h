@@ -12,7 +12,8 @@
 
 class QVBoxLayout;
 class VLMenuStore;
-class VLToggleRow;
+class VLLabel;
+class VLMiniSwitch;
 
 // How the drop-down panel draws one entry of a menu model. Colours, fonts and sizes come from the
 // live look; the only state a view keeps is whether the pointer is over it.
@@ -115,13 +116,15 @@ private:
     Fields m_f;
 };
 
-// A toggle entry: its icon and the kit's switch row; only the switch reacts.
+// A toggle entry: its icon, the title and a small switch at the trailing edge; only the switch
+// reacts to clicks.
 class VLMenuToggleRow : public QWidget
 {
     Q_OBJECT
 public:
     VLMenuToggleRow(const VLMenuToggle &t, int depth, std::function<void()> changed, QWidget *parent = nullptr);
-    VLToggleRow *toggle() const { return m_toggle; }
+    VLMiniSwitch *toggle() const { return m_toggle; }
+    VLLabel *title() const { return m_title; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -131,7 +134,8 @@ protected:
 private:
     VLMenuToggle m_t;
     std::function<void()> m_changed;
-    VLToggleRow *m_toggle = nullptr;
+    VLLabel *m_title = nullptr;
+    VLMiniSwitch *m_toggle = nullptr;
     bool m_hover = false;
 };
 

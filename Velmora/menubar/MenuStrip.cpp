@@ -1,6 +1,7 @@
 #include "Velmora/menubar/MenuStrip.h"
 
 #include "Velmora/core/FolderWatch.h"
+#include "Velmora/core/Quit.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/hub/HubWriter.h"
 #include "Velmora/core/hub/MenuBarHub.h"
@@ -80,9 +81,10 @@ void add(QMenu *menu, QAction *action)
     menu->addAction(action);
 }
 
-void saveSettings(const VLMenuBarSettings &settings)
+// Changes the hub's menu-bar settings, which other suite apps change too, and tells them.
+void editSettings(const std::function<void(VLMenuBarSettings &)> &change)
 {
-    VLMenuBar::writeJSON(settings, VLMenuBar::settingsFile(VLHub::root()));
+    VLMenuBar::edit(VLHub::root(), change);
     Notifications::shared().post(VLMenuBar::settingsNotice());
 }
 
@@ -617,17 +619,14 @@ void VLMenuStrip::addCommon(QMenu *menu)
     if (m_sensorIds.isEmpty()) {
         add(menu,
             VLStatusItem::item(QStringLiteral("Показать датчики"), QString(),
-                QStringLiteral("gauge.with.dots.needle.33percent"), true, [] {
-                    VLMenuBarSettings current = VLMenuBar::settings(VLHub::root());
-                    current.sensors.reset();
-                    saveSettings(current);
-                }));
+                QStringLiteral("gauge.with.dots.needle.33percent"), true,
+                [] { editSettings([](VLMenuBarSettings &current) { current.sensors.reset(); }); }));
     }
     add(menu,
         VLStatusItem::item(QStringLiteral("Открыть Вельмору"), QString(), QStringLiteral("square.grid.3x3.fill"), true,
             [] { Notifications::shared().post(VLMenuBar::openNotice(), host); }));
     add(menu, VLStatusItem::item(QStringLiteral("Выйти из Вельморы"), QString(), QStringLiteral("power"), true, [] {
-        QCoreApplication::quit();
+        VLQuit::quit();
     }));
 }
 
@@ -640,16 +639,15 @@ void VLMenuStrip::restart(const VLStripEntry &entry)
 
 void VLMenuStrip::setInStrip(const QString &bundle, bool inStrip)
 {
-    VLMenuBarSettings settings = VLMenuBar::settings(VLHub::root());
-    settings.stripOff.removeAll(bundle);
-    if (!inStrip)
-        settings.stripOff.append(bundle);
-    saveSettings(settings);
+    editSettings([&bundle, inStrip](VLMenuBarSettings &settings) {
+        settings.stripOff.removeAll(bundle);
+        if (!inStrip)
+            settings.stripOff.append(bundle);
+    });
 }
 
 void VLMenuStrip::toggleSensor(const QString &id)
 {
-    VLMenuBarSettings settings = VLMenuBar::settings(VLHub::root());
     QStringList ids = m_sensorIds;
     if (const qsizetype at = ids.indexOf(id); at >= 0)
         ids.removeAt(at);
@@ -661,6 +659,5 @@ void VLMenuStrip::toggleSensor(const QString &id)
             canonical << known;
     }
     // From now on the list is explicit: the battery sensor is no longer hidden on its own.
-    settings.sensors = canonical;
-    saveSettings(settings);
+    editSettings([&canonical](VLMenuBarSettings &settings) { settings.sensors = canonical; });
 }

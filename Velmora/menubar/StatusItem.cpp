@@ -12,9 +12,11 @@
 #include "platform/BarColors.h"
 #include "platform/Bundle.h"
 #include "platform/PreferredLanguages.h"
+#include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 // ---- VLStatusBarItem
 
@@ -89,6 +92,18 @@ void VLStatusBarItem::setMenu(QMenu *menu)
 void VLStatusBarItem::setContextMenu(QMenu *menu)
 {
     m_tray->setContextMenu(menu);
+}
+
+QWindow *VLStatusBarItem::trayWindow()
+{
+    // The tray icon's own window, which the tray has embedded: a top-level widget of Qt's tray
+    // icon that has no other handle.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible() && widget->windowHandle()
+            && widget->windowHandle()->handle())
+            return widget->windowHandle();
+    }
+    return nullptr;
 }
 
 QRect VLStatusBarItem::anchorRect() const
@@ -221,6 +236,21 @@ VLStatusItem::VLStatusItem(
     m_item->setMenu(m_menu.get());
     // The glyph follows the bar, not the app's own look.
     connect(&BarColors::shared(), &BarColors::changed, this, &VLStatusItem::redraw);
+    // A tray that comes (back) embeds a new icon window a moment after it announced itself: it
+    // is looked for a few times, then given to the bar's colours.
+    m_findTrayWindow = new QTimer(this);
+    m_findTrayWindow->setInterval(100);
+    connect(m_findTrayWindow, &QTimer::timeout, this, [this] {
+        followTrayWindow();
+        if (++m_trayLooks >= 50)
+            m_findTrayWindow->stop();
+    });
+    const auto lookForTrayWindow = [this] {
+        m_trayLooks = 0;
+        m_findTrayWindow->start();
+    };
+    connect(&TrayHost::shared(), &TrayHost::changed, this, lookForTrayWindow);
+    lookForTrayWindow();
 
     // The open action holds the item weakly: it toggles the panel, or opens the attached menu.
     QPointer<VLStatusBarItem> weakItem = m_item.get();
@@ -357,7 +387,23 @@ void VLStatusItem::setMenuNeedsUpdate()
 void VLStatusItem::redraw()
 {
     const Image image = icon(m_symbol, m_dot, m_variable);
+    // The same picture again would only send the tray a new icon and wake it: every refresh
+    // reports its dot, mostly the one already shown.
+    if (image.image == m_item->image() && image.isTemplate == m_item->isTemplate())
+        return;
     m_item->setImage(image.image, image.isTemplate);
+    followTrayWindow();
+}
+
+void VLStatusItem::followTrayWindow()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
+        return;
+    QWindow *shown = VLStatusBarItem::trayWindow();
+    if (shown == m_followed)
+        return;
+    m_followed = shown;
+    BarColors::shared().lookBehind(shown);
 }
 
 void VLStatusItem::update(const Update &change)

@@ -14,6 +14,8 @@
 #include <optional>
 
 class QAction;
+class QTimer;
+class QWindow;
 class VLMenuBarIcon;
 class VLMenuPanel;
 struct VLMenuModel;
@@ -30,6 +32,8 @@ public:
     ~VLStatusBarItem() override;
 
     QSystemTrayIcon *tray() const { return m_tray.get(); }
+    // The window the desktop's tray has taken in for our icons; nullptr while there is none.
+    static QWindow *trayWindow();
 
     QString autosaveName() const { return m_autosaveName; }
     void setAutosaveName(const QString &name) { m_autosaveName = name; }
@@ -176,6 +180,9 @@ protected:
 
 private:
     void redraw();
+    // Tells the bar's colours where our icon is shown, so that a desktop that states no colours
+    // can be looked at there.
+    void followTrayWindow();
     void applyQuickMenu();
     void fillQuickMenu();
     void popQuickMenu();
@@ -193,4 +200,7 @@ private:
     std::function<QMenu *()> m_quickBuilder;
     std::unique_ptr<QMenu> m_quick;
     std::unique_ptr<VLMenuPanel> m_panel; // goes before the item it is anchored to
+    QPointer<QWindow> m_followed;
+    QTimer *m_findTrayWindow = nullptr;
+    int m_trayLooks = 0;
 };

@@ -17,10 +17,12 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,6 +68,28 @@ QWidget *labelled(const VLSetting &setting, QWidget *control)
 
 } // namespace
 
+// The section's changes on their way to the store. The worker that saves them holds this too, so
+// it outlives a closed section until the last save has landed. A result is posted to the section
+// under the lock, and the section clears `section` under it as it goes, so nothing is posted to a
+// section being deleted; what was posted before goes with it.
+struct VLModuleSettingsSection::Saves {
+    struct Change {
+        std::optional<QString> key; // absent: every setting back to its default
+        VLValue value;
+    };
+
+    // Whether the change touches the key.
+    static bool touches(const Change &change, const QString &key) { return !change.key || *change.key == key; }
+
+    std::shared_ptr<VLModuleSettings> settings;
+
+    mutable QMutex lock; // guards the four below
+    VLModuleSettingsSection *section = nullptr;
+    QList<Change> waiting;
+    std::optional<Change> running;
+    bool draining = false;
+};
+
 VLModuleSettingsSection::VLModuleSettingsSection(
     const VLText &title, std::shared_ptr<VLModuleSettings> settings, QWidget *parent)
     : QWidget(parent)
@@ -76,8 +100,11 @@ VLModuleSettingsSection::VLModuleSettingsSection(
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    for (const VLSetting &setting : m_settings->declared())
+    for (const VLSetting &setting : m_settings->declared()) {
         column->addWidget(rowFor(setting));
+        while (m_readerKeys.size() < m_readers.size())
+            m_readerKeys << setting.key;
+    }
 
     auto *bottom = new QHBoxLayout;
     m_problemLine = new VLLabel;
@@ -99,10 +126,21 @@ VLModuleSettingsSection::VLModuleSettingsSection(
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new VLSection(inLanguage(title), new VLPanel(16, content)));
 
-    // Changes made on another thread arrive queued; the object's own are shown at once.
+    m_saves = std::make_shared<Saves>();
+    m_saves->settings = m_settings;
+    m_saves->section = this;
+
+    // Changes saved on another thread (this section's own saves too) arrive queued.
     connect(m_settings.get(), &VLModuleSettings::changed, this, &VLModuleSettingsSection::refresh);
     refresh();
     vlFollowLook(this, [this] { restyle(); });
+}
+
+VLModuleSettingsSection::~VLModuleSettingsSection()
+{
+    // Saves still running finish, but post nothing to this section any more.
+    QMutexLocker locker(&m_saves->lock);
+    m_saves->section = nullptr;
 }
 
 bool VLModuleSettingsSection::event(QEvent *event)
@@ -216,25 +254,82 @@ QWidget *VLModuleSettingsSection::rowFor(const VLSetting &setting)
 
 void VLModuleSettingsSection::write(const QString &key, const VLValue &value)
 {
-    try {
-        m_settings->set(key, value);
-        setProblem(std::nullopt);
-    } catch (const std::exception &error) {
-        setProblem(VLModuleSettingsView::problemText(error));
+    // A refused value is told at once and snaps back to the one in force; nothing is saved.
+    const std::optional<VLSetting> setting = m_settings->setting(key);
+    if (!setting || !setting->accepts(value)) {
+        setProblem(VLModuleSettingsView::problemText(
+            setting ? VLSettingsError::wrongValue(key) : VLSettingsError::undeclared(key)));
+        refresh();
+        return;
     }
-    // A refused value snaps back to the one in force.
-    refresh();
+    QMutexLocker locker(&m_saves->lock);
+    m_saves->waiting.removeIf([&setting](const Saves::Change &change) { return change.key == setting->key; });
+    m_saves->waiting.append(Saves::Change { setting->key, value });
+    if (!m_saves->draining) {
+        m_saves->draining = true;
+        QThreadPool::globalInstance()->start([saves = m_saves] { drain(saves); });
+    }
 }
 
 void VLModuleSettingsSection::resetAll()
 {
-    try {
-        m_settings->resetAll();
-        setProblem(std::nullopt);
-    } catch (const std::exception &error) {
-        setProblem(VLModuleSettingsView::problemText(error));
+    QMutexLocker locker(&m_saves->lock);
+    // Whatever waits is replaced: every value goes back to its default.
+    m_saves->waiting = { Saves::Change { std::nullopt, VLValue::ofBool(false) } };
+    if (!m_saves->draining) {
+        m_saves->draining = true;
+        QThreadPool::globalInstance()->start([saves = m_saves] { drain(saves); });
     }
+}
+
+bool VLModuleSettingsSection::saving(const QString &key) const
+{
+    QMutexLocker locker(&m_saves->lock);
+    if (m_saves->running && Saves::touches(*m_saves->running, key))
+        return true;
+    return std::any_of(m_saves->waiting.cbegin(), m_saves->waiting.cend(),
+        [&key](const Saves::Change &change) { return Saves::touches(change, key); });
+}
+
+void VLModuleSettingsSection::landed(const std::optional<QString> &problem)
+{
+    setProblem(problem);
+    // An unsaved value snaps back to the one in force; a saved one is shown as it is kept.
     refresh();
+}
+
+void VLModuleSettingsSection::drain(const std::shared_ptr<Saves> &saves)
+{
+    for (;;) {
+        std::optional<Saves::Change> change;
+        {
+            QMutexLocker locker(&saves->lock);
+            saves->running.reset();
+            if (saves->waiting.isEmpty()) {
+                saves->draining = false;
+                return;
+            }
+            change = saves->waiting.takeFirst();
+            saves->running = change;
+        }
+        std::optional<QString> problem;
+        try {
+            if (change->key)
+                saves->settings->set(*change->key, change->value);
+            else
+                saves->settings->resetAll();
+        } catch (const std::exception &error) {
+            problem = VLModuleSettingsView::problemText(error);
+        }
+        // Landed only once this change no longer counts as being saved.
+        QMutexLocker locker(&saves->lock);
+        saves->running.reset();
+        if (saves->section) {
+            QMetaObject::invokeMethod(
+                saves->section, [section = saves->section, problem] { section->landed(problem); },
+                Qt::QueuedConnection);
+        }
+    }
 }
 
 void VLModuleSettingsSection::setProblem(const std::optional<QString> &problem)
@@ -246,8 +341,11 @@ void VLModuleSettingsSection::setProblem(const std::optional<QString> &problem)
 
 void VLModuleSettingsSection::refresh()
 {
-    for (const auto &read : std::as_const(m_readers))
-        read();
+    // A control whose key is still being saved keeps what the user put in.
+    for (qsizetype i = 0; i < m_readers.size(); ++i) {
+        if (!saving(m_readerKeys.value(i)))
+            m_readers.at(i)();
+    }
     m_reset->setVisible(!m_settings->isDefault());
 }
 

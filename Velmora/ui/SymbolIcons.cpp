@@ -3,10 +3,12 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
@@ -43,8 +45,7 @@ struct Canvas {
     }
     // A filled disc with the mark that `cut` draws (pen set) cut out of it, as the filled circle
     // symbols show their mark.
-    template<typename Cut>
-    void cutDisc(Cut cut) const
+    template<typename Cut> void cutDisc(Cut cut) const
     {
         fill();
         p.drawEllipse(rect(0, 0, 1, 1));
@@ -129,6 +130,33 @@ void batteryGlyph(const Canvas &c, qreal level, bool bolt)
     }
 }
 
+// The outline of the shield symbols, filling the box.
+QPainterPath shieldPath(const Canvas &c)
+{
+    QPainterPath shield;
+    shield.moveTo(c.at(0.5, 0.0));
+    shield.cubicTo(c.at(0.68, 0.1), c.at(0.85, 0.12), c.at(1.0, 0.12));
+    shield.cubicTo(c.at(1.0, 0.62), c.at(0.82, 0.86), c.at(0.5, 1.0));
+    shield.cubicTo(c.at(0.18, 0.86), c.at(0.0, 0.62), c.at(0.0, 0.12));
+    shield.cubicTo(c.at(0.15, 0.12), c.at(0.32, 0.1), c.at(0.5, 0.0));
+    shield.closeSubpath();
+    return shield;
+}
+
+// A round arrow head at `tip`, pointing along `angle` (degrees, 0 to the right, counter-clockwise).
+void arrowHead(const Canvas &c, QPointF tip, qreal angle, qreal size)
+{
+    const QPointF t = c.at(tip.x(), tip.y());
+    const qreal s = size * c.box.height();
+    QPainterPath head;
+    for (const qreal side : { 150.0, -150.0 }) {
+        const qreal a = qDegreesToRadians(angle + side);
+        head.moveTo(t);
+        head.lineTo(t + QPointF(s * std::cos(a), -s * std::sin(a)));
+    }
+    c.p.drawPath(head);
+}
+
 const std::vector<Symbol> &table()
 {
     static const std::vector<Symbol> symbols {
@@ -164,9 +192,7 @@ const std::vector<Symbol> &table()
         { "checkmark.circle.fill", 1.0, { "emblem-ok-symbolic", "emblem-default", nullptr },
             [](const Canvas &c) {
                 // The tick is cut out of the disc, as the filled symbol shows it.
-                c.cutDisc([&c] {
-                    c.polyline({ { 0.28, 0.52 }, { 0.44, 0.7 }, { 0.73, 0.32 } });
-                });
+                c.cutDisc([&c] { c.polyline({ { 0.28, 0.52 }, { 0.44, 0.7 }, { 0.73, 0.32 } }); });
             } },
         { "paperplane", 1.05, { "mail-send-symbolic", "document-send-symbolic", nullptr },
             [](const Canvas &c) {
@@ -335,13 +361,7 @@ const std::vector<Symbol> &table()
         { "lock.shield.fill", 0.85, { "security-high-symbolic", "channel-secure-symbolic", nullptr },
             [](const Canvas &c) {
                 c.fill();
-                QPainterPath shield;
-                shield.moveTo(c.at(0.5, 0.0));
-                shield.cubicTo(c.at(0.68, 0.1), c.at(0.85, 0.12), c.at(1.0, 0.12));
-                shield.cubicTo(c.at(1.0, 0.62), c.at(0.82, 0.86), c.at(0.5, 1.0));
-                shield.cubicTo(c.at(0.18, 0.86), c.at(0.0, 0.62), c.at(0.0, 0.12));
-                shield.cubicTo(c.at(0.15, 0.12), c.at(0.32, 0.1), c.at(0.5, 0.0));
-                c.p.drawPath(shield);
+                c.p.drawPath(shieldPath(c));
                 // The padlock is cut out of the shield: body and shackle.
                 c.p.setCompositionMode(QPainter::CompositionMode_Clear);
                 c.p.drawRoundedRect(c.rect(0.3, 0.44, 0.4, 0.3), 0.03 * c.box.height(), 0.03 * c.box.height());
@@ -717,6 +737,172 @@ const std::vector<Symbol> &table()
                         { 0.5 + 0.47 * std::cos(a), 0.5 + 0.47 * std::sin(a) } });
                 }
             } },
+        // The other suite apps' own symbols.
+        { "lock.shield", 0.85, { "security-medium-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawPath(shieldPath(c));
+                c.fill();
+                c.p.drawRoundedRect(c.rect(0.32, 0.46, 0.36, 0.26), 0.03 * c.box.height(), 0.03 * c.box.height());
+                c.pen();
+                c.p.drawArc(c.rect(0.38, 0.28, 0.24, 0.3), 0, 180 * 16);
+            } },
+        { "repeat.circle", 1.0, { "media-playlist-repeat-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0.02, 0.02, 0.96, 0.96));
+                // Two runs of the loop, each ending in an arrow head.
+                c.polyline({ { 0.28, 0.52 }, { 0.28, 0.36 }, { 0.7, 0.36 } });
+                arrowHead(c, { 0.72, 0.36 }, 0, 0.12);
+                c.polyline({ { 0.72, 0.48 }, { 0.72, 0.64 }, { 0.3, 0.64 } });
+                arrowHead(c, { 0.28, 0.64 }, 180, 0.12);
+            } },
+        { "shippingbox.fill", 1.05, { "package-x-generic-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // The lid and the box, the tape cut out of both.
+                c.p.drawRoundedRect(c.rect(0.02, 0.08, 0.96, 0.26), 0.05 * c.box.height(), 0.05 * c.box.height());
+                c.p.drawRoundedRect(c.rect(0.08, 0.38, 0.84, 0.56), 0.06 * c.box.height(), 0.06 * c.box.height());
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.38, 0.52 }, { 0.62, 0.52 } });
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "cursorarrow.rays", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                QPainterPath arrow;
+                arrow.moveTo(c.at(0.4, 0.4));
+                arrow.lineTo(c.at(0.92, 0.62));
+                arrow.lineTo(c.at(0.68, 0.7));
+                arrow.lineTo(c.at(0.62, 0.95));
+                arrow.closeSubpath();
+                c.p.drawPath(arrow);
+                c.pen();
+                // Rays around the tip.
+                c.polyline({ { 0.3, 0.05 }, { 0.3, 0.2 } });
+                c.polyline({ { 0.05, 0.3 }, { 0.2, 0.3 } });
+                c.polyline({ { 0.1, 0.1 }, { 0.19, 0.19 } });
+                c.polyline({ { 0.5, 0.1 }, { 0.41, 0.19 } });
+                c.polyline({ { 0.1, 0.5 }, { 0.19, 0.41 } });
+            } },
+        { "point.3.connected.trianglepath.dotted", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                QPen dotted = c.p.pen();
+                dotted.setStyle(Qt::DotLine);
+                c.p.setPen(dotted);
+                c.polyline({ { 0.5, 0.14 }, { 0.14, 0.82 }, { 0.86, 0.82 }, { 0.5, 0.14 } });
+                c.fill();
+                const qreal r = 0.13 * c.box.height();
+                for (const QPointF &pt : { QPointF(0.5, 0.14), QPointF(0.14, 0.82), QPointF(0.86, 0.82) })
+                    c.p.drawEllipse(c.at(pt.x(), pt.y()), r, r);
+            } },
+        { "shield.lefthalf.filled", 0.85, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                const QPainterPath shield = shieldPath(c);
+                c.p.save();
+                c.p.setClipRect(QRectF(c.box.topLeft(), QSizeF(c.box.width() / 2, c.box.height())));
+                c.fill();
+                c.p.drawPath(shield);
+                c.p.restore();
+                c.pen();
+                c.p.drawPath(shield);
+            } },
+        { "figure.walk.motion", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const qreal head = 0.1 * c.box.height();
+                c.p.drawEllipse(c.at(0.6, 0.12), head, head);
+                c.pen();
+                // Body, arms and legs in mid stride.
+                c.polyline({ { 0.56, 0.3 }, { 0.5, 0.6 } });
+                c.polyline({ { 0.36, 0.5 }, { 0.46, 0.34 }, { 0.6, 0.32 }, { 0.72, 0.48 } });
+                c.polyline({ { 0.5, 0.6 }, { 0.36, 0.78 }, { 0.3, 0.96 } });
+                c.polyline({ { 0.5, 0.6 }, { 0.66, 0.76 }, { 0.7, 0.96 } });
+                // Motion lines behind it.
+                c.polyline({ { 0.04, 0.44 }, { 0.2, 0.44 } });
+                c.polyline({ { 0.08, 0.6 }, { 0.24, 0.6 } });
+                c.polyline({ { 0.04, 0.76 }, { 0.16, 0.76 } });
+            } },
+        { "gamecontroller.fill", 1.5, { "input-gaming-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                QPainterPath pad;
+                pad.moveTo(c.at(0.25, 0.15));
+                pad.lineTo(c.at(0.75, 0.15));
+                pad.cubicTo(c.at(0.95, 0.15), c.at(1.02, 0.75), c.at(0.92, 0.88));
+                pad.cubicTo(c.at(0.82, 1.0), c.at(0.72, 0.7), c.at(0.64, 0.66));
+                pad.lineTo(c.at(0.36, 0.66));
+                pad.cubicTo(c.at(0.28, 0.7), c.at(0.18, 1.0), c.at(0.08, 0.88));
+                pad.cubicTo(c.at(-0.02, 0.75), c.at(0.05, 0.15), c.at(0.25, 0.15));
+                pad.closeSubpath();
+                c.p.drawPath(pad);
+                // The cross and two buttons are cut out.
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline({ { 0.16, 0.4 }, { 0.32, 0.4 } });
+                c.polyline({ { 0.24, 0.3 }, { 0.24, 0.5 } });
+                c.fill();
+                const qreal r = 0.06 * c.box.height();
+                c.p.drawEllipse(c.at(0.7, 0.34), r, r);
+                c.p.drawEllipse(c.at(0.8, 0.46), r, r);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
+        { "arrow.left.arrow.right.circle", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0.02, 0.02, 0.96, 0.96));
+                c.polyline({ { 0.26, 0.38 }, { 0.74, 0.38 } });
+                arrowHead(c, { 0.26, 0.38 }, 180, 0.12);
+                c.polyline({ { 0.26, 0.62 }, { 0.74, 0.62 } });
+                arrowHead(c, { 0.74, 0.62 }, 0, 0.12);
+            } },
+        { "brain.head.profile", 0.95, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                // A head looking right: crown, brow, nose, chin and the neck at the back.
+                QPainterPath head;
+                head.moveTo(c.at(0.3, 0.98));
+                head.lineTo(c.at(0.3, 0.8));
+                head.cubicTo(c.at(0.02, 0.66), c.at(0.0, 0.1), c.at(0.48, 0.04));
+                head.cubicTo(c.at(0.82, 0.0), c.at(0.96, 0.3), c.at(0.86, 0.46));
+                head.lineTo(c.at(0.98, 0.62));
+                head.lineTo(c.at(0.88, 0.66));
+                head.lineTo(c.at(0.88, 0.8));
+                head.lineTo(c.at(0.68, 0.82));
+                head.lineTo(c.at(0.68, 0.98));
+                c.p.drawPath(head);
+                // The brain's folds.
+                QPainterPath folds;
+                folds.moveTo(c.at(0.28, 0.42));
+                folds.cubicTo(c.at(0.3, 0.2), c.at(0.5, 0.18), c.at(0.52, 0.3));
+                folds.cubicTo(c.at(0.66, 0.26), c.at(0.72, 0.44), c.at(0.6, 0.5));
+                folds.moveTo(c.at(0.42, 0.3));
+                folds.lineTo(c.at(0.42, 0.52));
+                c.p.drawPath(folds);
+            } },
+        { "tray.full.fill", 1.2, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                // The tray's body with its front cut in, and the papers in it.
+                QPainterPath tray;
+                tray.moveTo(c.at(0.02, 0.55));
+                tray.lineTo(c.at(0.14, 0.2));
+                tray.lineTo(c.at(0.86, 0.2));
+                tray.lineTo(c.at(0.98, 0.55));
+                tray.lineTo(c.at(0.98, 0.92));
+                tray.lineTo(c.at(0.02, 0.92));
+                tray.closeSubpath();
+                c.p.drawPath(tray);
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.pen();
+                c.polyline(
+                    { { 0.1, 0.55 }, { 0.34, 0.55 }, { 0.4, 0.68 }, { 0.6, 0.68 }, { 0.66, 0.55 }, { 0.9, 0.55 } });
+                c.polyline({ { 0.3, 0.32 }, { 0.7, 0.32 } });
+                c.polyline({ { 0.26, 0.43 }, { 0.74, 0.43 } });
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } },
         // Look settings: the still stand-in of the working indicator in snapshots, and the look gear.
         { "circle.dotted", 1.0, { nullptr, nullptr, nullptr },
             [](const Canvas &c) {
@@ -804,6 +990,83 @@ QColor textColor()
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
+// The picture of a symbol icon: the theme's icon when the desktop theme has one, else the drawn
+// glyph in `ink`.
+QIcon resolvedIcon(const Symbol &symbol, const QColor &ink)
+{
+    if (const auto theme = themeIcon(symbol))
+        return theme->first;
+    QIcon out;
+    for (const qreal points : { 16.0, 32.0 }) {
+        // Square pixmaps, the glyph centred: menus line their icons up in a square column.
+        QImage glyph = VLSymbolIcons::image(
+            QLatin1String(symbol.name), points / std::max<qreal>(1, symbol.aspect), ink, std::nullopt, 2);
+        QImage square(QSize(int(points * 2), int(points * 2)), QImage::Format_ARGB32_Premultiplied);
+        square.setDevicePixelRatio(2);
+        square.fill(Qt::transparent);
+        QPainter p(&square);
+        const QSizeF g = glyph.deviceIndependentSize();
+        p.drawImage(QPointF((points - g.width()) / 2, (points - g.height()) / 2), glyph);
+        p.end();
+        out.addPixmap(QPixmap::fromImage(square));
+    }
+    return out;
+}
+
+// A symbol icon that looks its picture up, or draws it, only when something first asks for it:
+// a menu built anew at every change is mostly never shown, and a theme lookup probes thousands
+// of files.
+class LazySymbolEngine final : public QIconEngine
+{
+public:
+    LazySymbolEngine(const QString &symbol, const QColor &ink, std::optional<QIcon> resolved = std::nullopt)
+        : m_symbol(symbol)
+        , m_ink(ink)
+        , m_resolved(std::move(resolved))
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().pixmap(size, mode, state);
+    }
+    // `size` is in device pixels here: the icon asks its engine for size × scale.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return scale > 0 ? resolved().pixmap(size / scale, scale, mode, state) : resolved().pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().availableSizes(mode, state);
+    }
+    QString iconName() override { return resolved().name(); }
+    // A known symbol always has a picture: the drawn glyph when the theme has none.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("VLSymbol"); }
+    QIconEngine *clone() const override { return new LazySymbolEngine(m_symbol, m_ink, m_resolved); }
+
+private:
+    const QIcon &resolved()
+    {
+        if (!m_resolved) {
+            const Symbol *symbol = find(m_symbol);
+            m_resolved = symbol ? resolvedIcon(*symbol, m_ink) : QIcon();
+        }
+        return *m_resolved;
+    }
+
+    QString m_symbol;
+    QColor m_ink;
+    std::optional<QIcon> m_resolved;
+};
+
 } // namespace
 
 namespace VLSymbolIcons {
@@ -870,23 +1133,8 @@ QIcon icon(const QString &symbol, const QColor &color)
     const Symbol *found = find(symbol);
     if (!found)
         return {};
-    if (const auto theme = themeIcon(*found))
-        return theme->first;
-    const QColor ink = color.isValid() ? color : textColor();
-    QIcon out;
-    for (const qreal points : { 16.0, 32.0 }) {
-        // Square pixmaps, the glyph centred: menus line their icons up in a square column.
-        QImage glyph = image(symbol, points / std::max<qreal>(1, found->aspect), ink, std::nullopt, 2);
-        QImage square(QSize(int(points * 2), int(points * 2)), QImage::Format_ARGB32_Premultiplied);
-        square.setDevicePixelRatio(2);
-        square.fill(Qt::transparent);
-        QPainter p(&square);
-        const QSizeF g = glyph.deviceIndependentSize();
-        p.drawImage(QPointF((points - g.width()) / 2, (points - g.height()) / 2), glyph);
-        p.end();
-        out.addPixmap(QPixmap::fromImage(square));
-    }
-    return out;
+    // The text colour is the one of now, as when the picture was made at once.
+    return QIcon(new LazySymbolEngine(symbol, color.isValid() ? color : textColor()));
 }
 
 void setThemeIconsEnabled(bool enabled)

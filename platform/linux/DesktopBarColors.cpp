@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace {
 
@@ -43,6 +44,7 @@ DesktopBarColors::DesktopBarColors(std::optional<QByteArray> display)
     if (display) {
         m_tray = std::make_unique<TrayColorsWatcher>(*display);
         connect(m_tray.get(), &TrayColorsWatcher::foregroundChanged, this, &DesktopBarColors::recompute);
+        connect(m_tray.get(), &TrayColorsWatcher::backgroundChanged, this, &DesktopBarColors::recompute);
     }
     m_label = labelFrom(std::nullopt, AppearanceSettings::shared().colorScheme());
 }
@@ -54,22 +56,36 @@ void DesktopBarColors::stop()
     m_tray.reset();
 }
 
-std::optional<QColor> DesktopBarColors::labelFrom(std::optional<QColor> trayForeground, std::optional<uint> scheme)
+void DesktopBarColors::lookBehind(QWindow *icon)
+{
+    // Only a window the tray has really got: asking a bare QWindow for its id would make one.
+    if (m_tray)
+        m_tray->lookBehind(icon && icon->handle() ? quint32(icon->winId()) : 0);
+}
+
+std::optional<QColor> DesktopBarColors::labelFrom(
+    std::optional<QColor> trayForeground, std::optional<uint> scheme, std::optional<double> panel)
 {
     // The tray knows its own background best.
     if (trayForeground)
         return trayForeground;
+    if (scheme == 1u || scheme == 2u)
+        return labelOn(*scheme == 1u);
+    // Nothing stated: what the panel looks like behind the icon. A luminance below 0.179 reads
+    // better under white than under black.
+    if (panel)
+        return labelOn(*panel < 0.179);
     if (!scheme)
         return std::nullopt;
-    // The desktops that leave the preference open (GNOME's default mode, Xfce, Cinnamon) draw
-    // dark panels; only an explicit light preference means a light one.
-    return labelOn(*scheme != 2);
+    // The desktops that leave the preference open (GNOME's default mode, Xfce, Cinnamon) mostly
+    // draw dark panels.
+    return labelOn(true);
 }
 
 void DesktopBarColors::recompute()
 {
-    const std::optional<QColor> next
-        = labelFrom(m_tray ? m_tray->foreground() : std::nullopt, AppearanceSettings::shared().colorScheme());
+    const std::optional<QColor> next = labelFrom(m_tray ? m_tray->foreground() : std::nullopt,
+        AppearanceSettings::shared().colorScheme(), m_tray ? m_tray->background() : std::nullopt);
     if (next == m_label)
         return;
     m_label = next;

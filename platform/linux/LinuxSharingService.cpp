@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,8 +27,7 @@ public:
     CloseWatcher(QObject *parent, std::function<void()> onClose)
         : QObject(parent)
         , m_onClose(std::move(onClose))
-    {
-    }
+    { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -71,7 +71,7 @@ void LinuxSharingService::perform(const QList<QUrl> &items)
     auto *layout = new QVBoxLayout(window);
     auto *label = new QLabel(ru ? QStringLiteral("На этом компьютере нет AirDrop: рядом некому отправить файлы.")
                                 : QStringLiteral("This computer has no AirDrop: there is nobody nearby to send to."),
-                             window);
+        window);
     label->setWordWrap(true);
     layout->addWidget(label);
     auto *list = new QListWidget(window);
@@ -82,6 +82,9 @@ void LinuxSharingService::perform(const QList<QUrl> &items)
     buttons->button(QDialogButtonBox::Cancel)->setText(ru ? QStringLiteral("Отмена") : QStringLiteral("Cancel"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, window, &QWidget::close);
+    // Esc answers as Cancel does, as in every dialog.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    connect(escape, &QShortcut::activated, window, &QWidget::close);
     window->installEventFilter(new CloseWatcher(window, [this, items] { cancel(items); }));
     m_window = window;
     window->resize(420, 260);

@@ -230,7 +230,7 @@ bool LocalRunningApps::terminate(const RunningApp &app)
 {
     if (m_listenFd >= 0 && app.pid == QCoreApplication::applicationPid()) {
         emit terminateRequested();
-        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QTimer::singleShot(0, QCoreApplication::instance(), &RunningApps::quitApplication);
         return true;
     }
     // The copy that owns the place is the one asked; it must be the process meant.
@@ -430,6 +430,6 @@ void LocalRunningApps::answer(QLocalSocket *socket)
         emit filesReceived(request.files);
     } else if (request.type == Type::Quit) {
         emit terminateRequested();
-        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QTimer::singleShot(0, QCoreApplication::instance(), &RunningApps::quitApplication);
     }
 }

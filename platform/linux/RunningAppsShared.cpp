@@ -1,12 +1,20 @@
 #include "platform/RunningApps.h"
 #include "platform/linux/LocalRunningApps.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 RunningApps *&testing()
 {
     static RunningApps *apps = nullptr;
     return apps;
+}
+
+std::function<void()> &quitFunction()
+{
+    static std::function<void()> quit;
+    return quit;
 }
 
 } // namespace
@@ -23,4 +31,17 @@ RunningApps &RunningApps::shared()
 void RunningApps::setForTesting(RunningApps *apps)
 {
     testing() = apps;
+}
+
+void RunningApps::setQuit(std::function<void()> quit)
+{
+    quitFunction() = std::move(quit);
+}
+
+void RunningApps::quitApplication()
+{
+    if (quitFunction())
+        quitFunction()();
+    else
+        QCoreApplication::quit();
 }

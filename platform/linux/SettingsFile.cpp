@@ -9,17 +9,32 @@
 
 namespace SettingsFile {
 
-std::optional<QByteArray> read(const QString &path, qint64 cap)
+int openRegular(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
-        return std::nullopt;
+        return -1;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<QByteArray> read(const QString &path, qint64 cap)
+{
+    const int fd = openRegular(path);
     if (fd < 0)
         return std::nullopt;
     std::optional<QByteArray> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= cap) {
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && st.st_size <= cap) {
         // The size is a hint only: the file may grow while it is read, so the cap is kept by
         // reading at most one byte past it.
         QByteArray bytes;

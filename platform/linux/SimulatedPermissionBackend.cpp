@@ -1,5 +1,7 @@
 #include "platform/linux/SimulatedPermissionBackend.h"
 
+#include "platform/SettingsFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,14 @@ SimulatedPermissionBackend::Prompt &prompt()
 {
     static SimulatedPermissionBackend::Prompt installed;
     return installed;
+}
+
+// The states file as the user left it; empty when it is not a regular file of a sensible size
+// (a FIFO or a device there must not hold up or flood the app).
+QJsonObject readStates(const QString &path)
+{
+    const std::optional<QByteArray> bytes = SettingsFile::read(path, maxFileSize);
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
 }
 
 bool onMainThread()
@@ -77,21 +87,14 @@ SimulatedPermissionBackend::SimulatedPermissionBackend(QString path)
 QString SimulatedPermissionBackend::state(const QString &kind) const
 {
     QMutexLocker locker(&m_lock);
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
-        return notDetermined;
-    const QJsonValue value = QJsonDocument::fromJson(file.readAll()).object().value(kind);
+    const QJsonValue value = readStates(m_path).value(kind);
     return value.isString() ? value.toString() : notDetermined;
 }
 
 void SimulatedPermissionBackend::setState(const QString &kind, const QString &state)
 {
     QMutexLocker locker(&m_lock);
-    QJsonObject states;
-    QFile old(m_path);
-    if (old.open(QIODevice::ReadOnly) && old.size() <= maxFileSize)
-        states = QJsonDocument::fromJson(old.readAll()).object();
-    old.close();
+    QJsonObject states = readStates(m_path);
     states.insert(kind, state);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);

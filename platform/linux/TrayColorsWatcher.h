@@ -4,15 +4,20 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QRgb>
 #include <QThread>
 
 #include <optional>
 
-// Follows the icon colours that an XEmbed system tray publishes: the "_NET_SYSTEM_TRAY_COLORS"
-// property (foreground, error, warning, success; 16 bits a channel) of the window that owns the
-// "_NET_SYSTEM_TRAY_S<screen>" selection. A tray that starts, stops or changes its colours is
-// followed. The watch runs on an X connection of its own in a thread of its own, so no X round
-// trip ever waits on the caller's thread; the results arrive there as queued calls.
+// Follows an XEmbed system tray: whether one is there (a window owns the
+// "_NET_SYSTEM_TRAY_S<screen>" selection), the icon colours it publishes ("_NET_SYSTEM_TRAY_COLORS":
+// foreground, error, warning, success; 16 bits a channel), and, once told where one of our icons
+// sits in it, how light the panel is behind that icon. A tray that starts, stops or changes its
+// colours is followed, and the panel is looked at again whenever the icon is moved, embedded
+// anew, or the desktop's background picture changes. The watch runs on an X connection of its
+// own in a thread of its own, so no X round trip ever waits on the caller's thread; the results
+// arrive there as queued calls.
 class TrayColorsWatcher final : public QObject
 {
     Q_OBJECT
@@ -23,21 +28,45 @@ public:
 
     // The tray's foreground colour; absent while no tray publishes one (or no tray, or no display).
     std::optional<QColor> foreground() const { return m_foreground; }
+    // Whether a tray host is there now (false until the first answer, and without a display).
+    bool hasHost() const { return m_host; }
+    // How light the panel is behind the icon given to lookBehind(): the median relative
+    // luminance (0 black … 1 white) of the pixels there; absent while no icon is given, the
+    // icon is not shown, or the pixels cannot be read.
+    std::optional<double> background() const { return m_background; }
     // Whether a first answer has come in.
     bool settled() const { return m_settled; }
+
+    // The X window of one of our tray icons; the panel is looked at behind it from now on
+    // (0: no icon).
+    void lookBehind(quint32 window);
 
     // The foreground of the property's values: the first three, each at most 0xFFFF; absent for
     // anything shorter or out of range.
     static std::optional<QColor> foregroundFrom(const QList<quint32> &values);
+    // The median relative luminance of the pixels; absent for none.
+    static std::optional<double> medianLuminance(const QList<QRgb> &pixels);
+
+    // What the X side found, as one answer.
+    struct State {
+        bool host = false;
+        std::optional<QColor> foreground;
+        std::optional<double> background;
+    };
 
 signals:
     void foregroundChanged();
+    void hostChanged();
+    void backgroundChanged();
     void settledChanged();
 
 private:
-    void publish(std::optional<QColor> foreground);
+    void publish(const State &state);
 
     QThread m_thread;
+    QPointer<QObject> m_worker;
     std::optional<QColor> m_foreground;
+    std::optional<double> m_background;
+    bool m_host = false;
     bool m_settled = false;
 };

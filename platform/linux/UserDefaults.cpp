@@ -1,6 +1,8 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/FileLock.h"
 #include "platform/Home.h"
+#include "platform/Leftovers.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SettingsFile.h"
 #include "platform/SystemLog.h"
@@ -72,32 +74,6 @@ void stamp(const QString &path, qint64 *ns, qint64 *size)
     *size = static_cast<qint64>(st.st_size);
 }
 
-// An exclusive lock on the file beside a domain's property list, held while the list is re-read,
-// changed and replaced, so that writers in other processes take turns. Without the lock file
-// (a folder we cannot write) the write itself fails anyway.
-class DomainLock
-{
-public:
-    explicit DomainLock(const QString &plist)
-    {
-        const QByteArray name = QFile::encodeName(plist + QStringLiteral(".lock"));
-        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-        if (m_fd < 0)
-            return;
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
-    }
-    ~DomainLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    DomainLock(const DomainLock &) = delete;
-    DomainLock &operator=(const DomainLock &) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 // The file's dictionary; nothing when it is missing or unreadable (`unreadable` tells which).
 std::optional<QVariantMap> readDomainFile(const QString &path, bool *unreadable)
 {
@@ -161,7 +137,9 @@ bool writeDomain(Domain &d)
     bool ok = true;
     QVariantMap values;
     {
-        DomainLock lock(d.path);
+        FileLock lock(d.path);
+        // The temporaries of writers killed before their rename ("<domain>.plist.XXXXXX").
+        Leftovers::sweep(QFileInfo(d.path).absolutePath(), QFileInfo(d.path).fileName() + QLatin1Char('.'));
         bool unreadable = false;
         // A file that cannot be read is replaced: its keys have read as absent all along.
         const std::optional<QVariantMap> current = readDomainFile(d.path, &unreadable);
@@ -339,8 +317,7 @@ UserDefaults::UserDefaults(QString domain)
     : m_domain(std::move(domain))
     , m_path(fileFor(m_domain))
     , m_state(domainFor(m_path))
-{
-}
+{ }
 
 UserDefaults &UserDefaults::standard()
 {
@@ -497,7 +474,7 @@ bool UserDefaults::removeDomain()
     bool ok = true;
     qint64 ns = -1, size = -1;
     {
-        DomainLock lock(d.path);
+        FileLock lock(d.path);
         const QByteArray name = QFile::encodeName(d.path);
         ok = ::unlink(name.constData()) == 0 || errno == ENOENT;
         stamp(d.path, &ns, &size);

@@ -3,8 +3,11 @@
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 #include "support/FakePermissionBackend.h"
+#include "support/HostileFiles.h"
+#include "support/MemoryPeak.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +35,8 @@ private slots:
     void rememberKeepsTheFirstAskedDate();
     void reportsAreKeyedByTheirInnerBundle();
     void bundleNeverLeadsOutOfTheFolder();
+    void hostileReportFileReadsAsNone_data();
+    void hostileReportFileReadsAsNone();
 
 private:
     QByteArray read(const QString &bundle) const;
@@ -346,6 +351,40 @@ void TestAccessReport::bundleNeverLeadsOutOfTheFolder()
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("hub/escaped.json"))));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("hub/access/../escaped.json"))));
     QVERIFY(VLAccess::reports().isEmpty());
+}
+
+void TestAccessReport::hostileReportFileReadsAsNone_data()
+{
+    HostileFiles::addRows();
+}
+
+void TestAccessReport::hostileReportFileReadsAsNone()
+{
+    // Something else where the app's own report belongs: the read gives none at once, and the
+    // report step that starts from it writes a good report over it.
+    QFETCH(QString, kind);
+    const QString bundle = QStringLiteral("app.orlin.parcelo");
+    QVERIFY(QDir().mkpath(VLAccess::reportsDir()));
+    const QString path = VLAccess::reportFile(bundle);
+    QVERIFY(HostileFiles::make(kind, path));
+    QVERIFY(MemoryPeak::reset());
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<VLAccessReport> loaded;
+    QVERIFY(HostileFiles::returnsWithin(
+        100, [&] { loaded = VLAccess::load(bundle); }, [&] { HostileFiles::releaseFifo(path); }));
+    QVERIFY(!loaded);
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(HostileFiles::returnsWithin(
+        5000,
+        [&] {
+            VLAccess::report(bundle, QStringLiteral("Tossline"), QList<VLAccessKind> { VLAccessKind::camera }, true);
+        },
+        [&] { HostileFiles::releaseFifo(path); }));
+    QVERIFY(VLAccess::load(bundle));
+    if (!MemoryPeak::meaningful())
+        QSKIP("resident memory is not the code's under the sanitizer; the read returned none in time");
+    QVERIFY2(MemoryPeak::bytes() < 100 * 1024 * 1024, qPrintable(QString::number(MemoryPeak::bytes())));
 }
 
 QTEST_GUILESS_MAIN(TestAccessReport)

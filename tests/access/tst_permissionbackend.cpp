@@ -2,12 +2,15 @@
 #include "platform/PreferredLanguages.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/SimulatedPermissionBackend.h"
+#include "support/HostileFiles.h"
+#include "support/MemoryPeak.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +70,8 @@ private slots:
     void simulatedAutomationQuestionBlocksItsThreadOnly();
     void simulatedBrowse();
     void simulatedQuestionWithoutPromptIsRefused();
+    void simulatedHostileStatesFile_data();
+    void simulatedHostileStatesFile();
 };
 
 void TestPermissionBackend::initTestCase()
@@ -295,6 +300,37 @@ void TestPermissionBackend::simulatedQuestionWithoutPromptIsRefused()
     QTRY_VERIFY(asking->isFinished());
     QCOMPARE(code, std::optional<int>(-1743));
     QVERIFY(!prompt());
+}
+
+void TestPermissionBackend::simulatedHostileStatesFile_data()
+{
+    HostileFiles::addRows();
+}
+
+void TestPermissionBackend::simulatedHostileStatesFile()
+{
+    // Something else where the states file belongs: nothing is determined, at once, and keeping an
+    // answer does not hang either.
+    QFETCH(QString, kind);
+    TestHome home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".standin")));
+    const QString path = home.file(QStringLiteral(".standin/permissions.json"));
+    QVERIFY(HostileFiles::make(kind, path));
+    SimulatedPermissionBackend backend(path);
+    QVERIFY(MemoryPeak::reset());
+    QElapsedTimer clock;
+    clock.start();
+    QString state;
+    QVERIFY(HostileFiles::returnsWithin(
+        100, [&] { state = backend.state(QStringLiteral("camera")); }, [&] { HostileFiles::releaseFifo(path); }));
+    QCOMPARE(state, QStringLiteral("notDetermined"));
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(HostileFiles::returnsWithin(
+        5000, [&] { backend.setState(QStringLiteral("camera"), QStringLiteral("granted")); },
+        [&] { HostileFiles::releaseFifo(path); }));
+    if (!MemoryPeak::meaningful())
+        QSKIP("resident memory is not the code's under the sanitizer; the read returned in time");
+    QVERIFY2(MemoryPeak::bytes() < 100 * 1024 * 1024, qPrintable(QString::number(MemoryPeak::bytes())));
 }
 
 QTEST_MAIN(TestPermissionBackend)

@@ -3,6 +3,8 @@
 #include "agent/FakeAgent.h"
 #include "platform/ToolTable.h"
 #include "support/ChildLines.h"
+#include "support/HostileFiles.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +36,10 @@ private slots:
     void ensureKeyMakesOnePrivateKey();
     void ensureKeyReplacesABlankFile();
     void ensureKeyRacingStartersAgree();
+    void ensureKeyMakesPrivateFolders();
+    void hostileKeyFileIsNoKey_data();
+    void hostileKeyFileIsNoKey();
+    void readmeNamesWhatPassesTheProbe();
     void plistMatchesByteForByte();
     void callWithoutKeyDoesNotConnect();
     void callSetsItsOwnKeys();
@@ -136,6 +144,12 @@ void TestAgentClient::keyFromFile_data()
     QTest::newRow("line feed and spaces") << QByteArray(testKey.toLatin1() + "\n  ") << testKey;
     QTest::newRow("white space only") << QByteArray(" \n\t ") << QString();
     QTest::newRow("empty") << QByteArray() << QString();
+    // Only the key's own form is a key.
+    QTest::newRow("upper case") << testKey.toUpper().toLatin1() << QString();
+    QTest::newRow("one digit short") << testKey.left(63).toLatin1() << QString();
+    QTest::newRow("not hex") << QByteArray(testKey.left(63).toLatin1() + "g") << QString();
+    QTest::newRow("more after it") << QByteArray(testKey.toLatin1() + " x") << QString();
+    QTest::newRow("zero bytes") << QByteArray(64, '\0') << QString();
 }
 
 void TestAgentClient::keyFromFile()
@@ -200,9 +214,77 @@ void TestAgentClient::ensureKeyRacingStartersAgree()
     }
 }
 
+void TestAgentClient::ensureKeyMakesPrivateFolders()
+{
+    const mode_t old = ::umask(022);
+    VLAgent::ensureKey();
+    ::umask(old);
+    for (const char *folder : { "/Library", "/Library/Application Support", "/Library/Application Support/Velmora",
+             "/Library/Application Support/Velmora/agent" })
+        QCOMPARE(modeOf(m_home + QLatin1String(folder)), 0700);
+}
+
+void TestAgentClient::hostileKeyFileIsNoKey_data()
+{
+    HostileFiles::addRows();
+}
+
+// What lies where the key belongs and is no regular file of key size gives no key, at once; the
+// next key made replaces it.
+void TestAgentClient::hostileKeyFileIsNoKey()
+{
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(VLAgent::dir()));
+    QVERIFY(HostileFiles::make(kind, VLAgent::keyPath()));
+    // In a child of its own, so that a reader that blocks on the FIFO fails the test, not hangs it.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(VLAgent::key() ? 1 : 0);
+    int status = -1;
+    for (int waited = 0; waited < 10000 && ::waitpid(child, &status, WNOHANG) == 0; waited += 10)
+        QTest::qSleep(10);
+    if (status == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("reading the key did not end");
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    const QString key = VLAgent::ensureKey();
+    QCOMPARE(key.size(), 64);
+    QCOMPARE(readFile(VLAgent::keyPath()), key.toLatin1());
+}
+
+// The README tells where the Full Disk Access probe passes on Linux; each place it names makes
+// the probe pass in a home that has nothing else.
+void TestAgentClient::readmeNamesWhatPassesTheProbe()
+{
+    const QString readme = QString::fromUtf8(readFile(QStringLiteral(VL_README)));
+    const qsizetype start = readme.indexOf(QStringLiteral("Full Disk Access probe"));
+    QVERIFY2(start >= 0, "the README says nothing of the Full Disk Access probe");
+    const qsizetype end = readme.indexOf(QStringLiteral("\n- "), start);
+    const QString paragraph = readme.mid(start, end < 0 ? -1 : end - start);
+    QStringList places;
+    for (const QRegularExpressionMatch &match :
+        QRegularExpression(QStringLiteral("`~/([^`]+)`")).globalMatch(paragraph))
+        places << match.captured(1);
+    QVERIFY2(!places.isEmpty(), qPrintable(paragraph));
+    for (const QString &place : std::as_const(places)) {
+        QTemporaryDir home;
+        QVERIFY(!VLAgent::fullDiskAccess(home.path()));
+        const QString path = home.path() + QLatin1Char('/') + place;
+        if (place.endsWith(QLatin1String(".db")))
+            QVERIFY(writeFile(path, "db"));
+        else
+            QVERIFY(QDir().mkpath(path));
+        QVERIFY2(VLAgent::fullDiskAccess(home.path()), qPrintable(place));
+    }
+}
+
 void TestAgentClient::plistMatchesByteForByte()
 {
-    QFile fixture(QFINDTESTDATA("data/agent.plist"));
+    QFile fixture(QStringLiteral(VL_AGENT_TEST_DATA "/agent.plist"));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
     VLAgent::setHome(QStringLiteral("/Users/u & co"));
     const QByteArray made
@@ -334,7 +416,9 @@ void TestAgentClient::installWritesAndLoadsAChangedService()
     old.write("an older property list");
     old.close();
 
+    const mode_t oldMask = ::umask(022);
     QCOMPARE(VLAgent::install(), std::nullopt);
+    ::umask(oldMask);
     const QString service = QStringLiteral("gui/%1/app.orlin.agent").arg(::getuid());
     QCOMPARE(calls(),
         QStringList({ QStringLiteral("bootout ") + service, QStringLiteral("print ") + service,
@@ -344,6 +428,7 @@ void TestAgentClient::installWritesAndLoadsAChangedService()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), VLAgent::plist(program).toUtf8());
     QVERIFY(QFileInfo(VLAgent::logPath()).dir().exists());
+    QCOMPARE(modeOf(QFileInfo(VLAgent::logPath()).path()), 0700);
 }
 
 void TestAgentClient::installLeavesAnUnchangedServiceAlone()

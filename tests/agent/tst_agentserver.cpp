@@ -1,8 +1,12 @@
 #include "Velmora/access/agent/Agent.h"
 #include "Velmora/access/agent/AgentServer.h"
 #include "Velmora/access/agent/UnixSocket.h"
+#include "agent/AgentHome.h"
+#include "support/HostileFiles.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -16,35 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A home prepared so that the Full Disk Access probe passes: the user's own copy of the privacy
-// database exists and can be opened, as it can only with that access on the real system.
-struct Home {
-    explicit Home(bool fullDisk)
-    {
-        path = dir.path() + QStringLiteral("/u");
-        QDir(path).mkpath(QStringLiteral("Documents/a/b/c/d/e/f/g/h/i/j"));
-        QDir(path).mkpath(QStringLiteral(".ssh"));
-        QDir(path).mkpath(QStringLiteral("Library/Keychains"));
-        write(QStringLiteral(".ssh/id"), "secret");
-        write(QStringLiteral("Documents/note.txt"), "hello");
-        if (fullDisk)
-            write(QStringLiteral("Library/Application Support/com.apple.TCC/TCC.db"), "db");
-        socket = path + QStringLiteral("/Library/Application Support/Velmora/agent/agent.sock");
-    }
-    void write(const QString &relative, const QByteArray &data) const
-    {
-        const QString file = path + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(file).path());
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    QTemporaryDir dir { QStringLiteral("/tmp/vlh-XXXXXX") };
-    QString path;
-    QString socket;
-};
-
-static const QString key = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+using Home = AgentHome;
+static const QString &key = agentTestKey;
 
 class TestAgentServer : public QObject
 {
@@ -64,8 +41,17 @@ private slots:
     void walksLeaveSecretsOut();
     void socketRights();
     void everyLineIsAnswered();
+    void emptyLineEndsTheConnection();
+    void numbersOutOfRange_data();
+    void numbersOutOfRange();
+    void skipWithNonTextCountsAsAbsent_data();
+    void skipWithNonTextCountsAsAbsent();
+    void longPathsAreRefused();
+    void startMakesPrivateFolders();
     void otherUserIsRefused();
     void agentProgramAnswersPing();
+    void agentProgramStartsOverAHostileKeyFile_data();
+    void agentProgramStartsOverAHostileKeyFile();
 
 private:
     QJsonObject call(const QJsonObject &request, const QString &socket);
@@ -124,6 +110,9 @@ void TestAgentServer::repliesOverTheSocket_data()
     QTest::newRow("read over max") << QJsonObject { { "op", "read" }, { "key", key },
         { "path", "HOME/Documents/note.txt" }, { "max", 3 } }
                                    << failure("файл больше 3 байт", "error");
+    QTest::newRow("read with negative max")
+        << QJsonObject { { "op", "read" }, { "key", key }, { "path", "HOME/Documents/note.txt" }, { "max", -5 } }
+        << failure("файл больше -5 байт", "error");
     QTest::newRow("write bad base64") << QJsonObject { { "op", "write" }, { "key", key },
         { "path", "HOME/Documents/w" }, { "data", "@@@" } }
                                       << failure("нет данных", "error");
@@ -368,6 +357,118 @@ void TestAgentServer::everyLineIsAnswered()
     QCOMPARE(m_log, QStringList({ "? : неверный ключ среды" }));
 }
 
+void TestAgentServer::emptyLineEndsTheConnection()
+{
+    // An empty line ends the reading with no answer, as a connection that ends at once does.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = VLUnixSocket::address(m_home->socket);
+    QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), VLUnixSocket::addressLength), 0);
+    const timeval limit { 30, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    VLUnixSocket::writeAll(fd, "\n");
+    char byte;
+    QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0));
+    ::close(fd);
+    QMutexLocker locker(&m_logLock);
+    QCOMPARE(m_log, QStringList());
+}
+
+void TestAgentServer::numbersOutOfRange_data()
+{
+    // Numbers no integer holds count as absent: the operation's default applies.
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    for (const double value : { 1e300, -1e300, 9.3e18, -9.3e18 }) {
+        const QByteArray suffix = " " + QByteArray::number(value);
+        QTest::newRow(QByteArray("walk depth" + suffix).constData()) << "walk"
+                                                                     << "depth" << value;
+        QTest::newRow(QByteArray("newest depth" + suffix).constData()) << "newest"
+                                                                       << "depth" << value;
+        QTest::newRow(QByteArray("read max" + suffix).constData()) << "read"
+                                                                   << "max" << value;
+    }
+}
+
+void TestAgentServer::numbersOutOfRange()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    const QString docs = m_home->path + QStringLiteral("/Documents");
+    // A time that only a walk deeper than the default depth 1 of "newest" reaches.
+    const timespec late[2] = { { 4102444800, 0 }, { 4102444800, 0 } };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(docs + "/a/b/c").constData(), late, 0), 0);
+    const QString path = op == QLatin1String("read") ? docs + QStringLiteral("/note.txt") : docs;
+    const QJsonObject reply = VLAgentServer::handle(
+        { { "op", op }, { "key", key }, { "path", path }, { field, value } }, key, m_home->path);
+    QCOMPARE(reply.value("ok"), QJsonValue(true));
+    if (op == QLatin1String("walk"))
+        QCOMPARE(names(reply), QStringList({ "a", "note.txt" })); // depth 0
+    if (op == QLatin1String("newest"))
+        QVERIFY(reply.value("mtime").toDouble() < 4102444800.0);
+    if (op == QLatin1String("read"))
+        QCOMPARE(reply.value("data"), QJsonValue("aGVsbG8="));
+}
+
+void TestAgentServer::skipWithNonTextCountsAsAbsent_data()
+{
+    QTest::addColumn<QJsonValue>("skip");
+    QTest::addColumn<bool>("entered"); // whether node_modules is walked into
+    QTest::newRow("texts") << QJsonValue(QJsonArray { "other" }) << true;
+    QTest::newRow("empty") << QJsonValue(QJsonArray {}) << true;
+    QTest::newRow("a number") << QJsonValue(QJsonArray { 1 }) << false;
+    QTest::newRow("texts and a null") << QJsonValue(QJsonArray { "other", QJsonValue::Null }) << false;
+    QTest::newRow("not a list") << QJsonValue("other") << false;
+}
+
+void TestAgentServer::skipWithNonTextCountsAsAbsent()
+{
+    QFETCH(QJsonValue, skip);
+    QFETCH(bool, entered);
+    m_home->write(QStringLiteral("Documents/node_modules/inside"), "x");
+    const QJsonObject reply
+        = VLAgentServer::handle({ { "op", "walk" }, { "key", key }, { "path", QString(m_home->path + "/Documents") },
+                                    { "depth", 1 }, { "skip", skip } },
+            key, m_home->path);
+    QVERIFY(names(reply).contains(QStringLiteral("node_modules")));
+    QCOMPARE(names(reply).contains(QStringLiteral("inside")), entered);
+}
+
+void TestAgentServer::longPathsAreRefused()
+{
+    const QString docs = m_home->path + QStringLiteral("/Documents/");
+    // No path this long names anything; the policy refuses it with the usual reply.
+    const QString huge = docs + QStringLiteral("a/").repeated(50000);
+    QCOMPARE(VLAgentServer::allowed(huge, m_home->path), std::nullopt);
+    QCOMPARE(call({ { "op", "list" }, { "key", key }, { "path", huge } }, m_home->socket),
+        failure("путь вне дома или секрет", "denied"));
+    QString longest = docs + QString(PATH_MAX - 1 - docs.size(), QLatin1Char('b'));
+    QCOMPARE(VLAgentServer::allowed(longest, m_home->path), longest);
+    QCOMPARE(VLAgentServer::allowed(longest + QLatin1Char('b'), m_home->path), std::nullopt);
+    // Resolving the nearest existing ancestor of such a path takes time in proportion to its length.
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(VLAgentServer::realPath(huge), docs + QStringLiteral("a/").repeated(49999) + QLatin1Char('a'));
+    const qint64 elapsed = timer.elapsed();
+    qInfo("realPath of a path of %lld characters: %lld ms", qint64(huge.size()), elapsed);
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+}
+
+void TestAgentServer::startMakesPrivateFolders()
+{
+    const mode_t old = ::umask(022);
+    const QString base = m_home->dir.path() + QStringLiteral("/fresh");
+    VLAgentServer server(base + QStringLiteral("/Library/Application Support/Velmora/agent/agent.sock"), key,
+        m_home->path, [](const QString &) {});
+    server.start();
+    server.stop();
+    ::umask(old);
+    for (const char *folder : { "/Library", "/Library/Application Support", "/Library/Application Support/Velmora",
+             "/Library/Application Support/Velmora/agent" })
+        QCOMPARE(modeOf(base + QLatin1String(folder)), 0700);
+}
+
 void TestAgentServer::otherUserIsRefused()
 {
     if (::geteuid() != 0)
@@ -428,6 +529,35 @@ void TestAgentServer::agentProgramAnswersPing()
     QVERIFY(agent.waitForFinished(5000));
     QCOMPARE(agent.exitCode(), 0);
     QVERIFY(!QFile::exists(home.socket));
+}
+
+void TestAgentServer::agentProgramStartsOverAHostileKeyFile_data()
+{
+    HostileFiles::addRows();
+}
+
+// What lies where the key belongs is no key: the program makes its own and serves.
+void TestAgentServer::agentProgramStartsOverAHostileKeyFile()
+{
+    QFETCH(QString, kind);
+    Home home(true);
+    const QString keyPath = home.path + QStringLiteral("/Library/Application Support/Velmora/agent/agent.key");
+    QVERIFY(QDir().mkpath(QFileInfo(keyPath).path()));
+    QVERIFY(HostileFiles::make(kind, keyPath));
+    QProcess agent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path);
+    agent.setProcessEnvironment(environment);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(QStringLiteral(VL_ORLIN_AGENT), {});
+    QVERIFY(agent.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.socket), 10000);
+    const QByteArray agentKey = readFile(keyPath);
+    QCOMPARE(agentKey.size(), 64);
+    QCOMPARE(call({ { "op", "ping" }, { "key", QString::fromLatin1(agentKey) } }, home.socket).value("ok"),
+        QJsonValue(true));
+    agent.terminate();
+    QVERIFY(agent.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestAgentServer)

@@ -10,6 +10,7 @@ private slots:
     void wireReadingIsLenient_data();
     void wireReadingIsLenient();
     void wireAndCodedFormsDifferInTheFolderKey();
+    void datesOutOfRange();
     void bundles_data();
     void bundles();
     void equalEntriesHashAlike();
@@ -40,6 +41,11 @@ void TestFileEntry::wireReadingIsLenient_data()
                               << QStringLiteral("x") << true << qint64(7) << 1.5;
     QTest::newRow("wrong types") << QByteArray(R"({"path":"/a/b","name":3,"dir":"yes","size":"7","mtime":"1"})") << true
                                  << QStringLiteral("b") << false << qint64(0) << 0.0;
+    // No integer holds these sizes: they are no size at all.
+    QTest::newRow("huge size") << QByteArray(R"({"path":"/a/b","size":1e300,"mtime":1e300})") << true
+                               << QStringLiteral("b") << false << qint64(0) << 1e300;
+    QTest::newRow("huge negative size") << QByteArray(R"({"path":"/a/b","size":-1e300})") << true << QStringLiteral("b")
+                                        << false << qint64(0) << 0.0;
 }
 
 void TestFileEntry::wireReadingIsLenient()
@@ -78,6 +84,19 @@ void TestFileEntry::wireAndCodedFormsDifferInTheFolderKey()
     QCOMPARE(VLFileEntry::decoded(partial), std::nullopt);
     QCOMPARE(
         VLFileEntry::decoded(object(R"({"path":"/a","name":"a","isDir":false,"size":1.5,"mtime":0})")), std::nullopt);
+    QCOMPARE(
+        VLFileEntry::decoded(object(R"({"path":"/a","name":"a","isDir":false,"size":1e300,"mtime":0})")), std::nullopt);
+}
+
+// A time far outside what a date holds gives no date rather than a wrong one.
+void TestFileEntry::datesOutOfRange()
+{
+    for (const double mtime : { 1e300, -1e300, 9.3e15 }) {
+        const VLFileEntry entry { QStringLiteral("/a"), QStringLiteral("a"), false, 0, mtime };
+        QVERIFY2(!entry.date().isValid(), qPrintable(QString::number(mtime)));
+    }
+    const VLFileEntry entry { QStringLiteral("/a"), QStringLiteral("a"), false, 0, 1700000000.25 };
+    QCOMPARE(entry.date(), QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
 }
 
 void TestFileEntry::bundles_data()

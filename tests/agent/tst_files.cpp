@@ -3,6 +3,7 @@
 #include "Velmora/access/agent/LocalFiles.h"
 #include "agent/FakeAgent.h"
 #include "support/ChildLines.h"
+#include "support/HostileFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +43,8 @@ private slots:
     void localRead_data();
     void localRead();
     void localReadChecksTheSizeFirst();
+    void localReadTakesOnlyRegularFiles_data();
+    void localReadTakesOnlyRegularFiles();
     void materializeLeavesOrdinaryPaths();
     void materializeCopiesOncePerVersion();
     void materializeFolder();
@@ -358,6 +361,27 @@ void TestFiles::localReadChecksTheSizeFirst()
         QCOMPARE(error.text(), QStringLiteral("файл больше 10 байт: ") + big.fileName());
     }
     QVERIFY(timer.elapsed() < 1000);
+}
+
+void TestFiles::localReadTakesOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("endless device") << "endless device";
+}
+
+// A FIFO or a device has no contents to give: it reads as no file, at once.
+void TestFiles::localReadTakesOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = h(QStringLiteral("plain/odd"));
+    QVERIFY(HostileFiles::make(kind, path));
+    try {
+        VLFiles::read(path, 10);
+        QFAIL("only a regular file can be read");
+    } catch (const VLFilesError &error) {
+        QCOMPARE(error, VLFilesError::io(QStringLiteral("нет файла ") + path));
+    }
 }
 
 void TestFiles::materializeLeavesOrdinaryPaths()

@@ -1,9 +1,11 @@
 #include "Velmora/access/agent/LocalFiles.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,12 +24,14 @@ private slots:
     void walkLeavesOutWhatTheFilterRefuses();
     void newestIgnoresHiddenItems();
     void writeMakesParentsAndKeepsDefaultRights();
+    void writeSweepsStaleTemporaries();
     void copyNeverOverwrites();
     void copyTakesTheWholeTree();
     void moveRefusesAnExistingDestination();
     void folderNeverGoesIntoItself();
     void guardSeesTheRealPlace();
     void trashMovesTheItemAway();
+    void trashKeepsEveryItemWithItsPlace();
     void sha1OfText();
 
 private:
@@ -197,6 +201,30 @@ void TestLocalFiles::writeMakesParentsAndKeepsDefaultRights()
         QStringList({ "file" }));
 }
 
+// A writer killed midway leaves its temporary; the next write of the same file removes it once it
+// is a minute old, and touches nothing else.
+void TestLocalFiles::writeSweepsStaleTemporaries()
+{
+    const QString folder = m_root + QStringLiteral("/w");
+    const QStringList stale { ".w.bin.tmp-1kz9q0", ".w.bin.tmp-0" };
+    const QStringList kept { ".w.bin.tmp-young1", ".w.bin.tmp-Upper1", ".w.bin.tmp-", ".x.bin.tmp-1kz9q0",
+        "w.bin.tmp-1kz9q0" };
+    for (const QString &name : stale + kept)
+        make(QStringLiteral("w/") + name);
+    QDir(folder).mkdir(QStringLiteral(".w.bin.tmp-dir1"));
+    const timespec old[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+    for (const QString &name : stale + kept + QStringList { ".w.bin.tmp-dir1" }) {
+        if (name != QLatin1String(".w.bin.tmp-young1"))
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(folder + QLatin1Char('/') + name).constData(), old, 0), 0);
+    }
+    VLLocalFiles::write("new", folder + QStringLiteral("/w.bin"));
+    QStringList expected = kept + QStringList { ".w.bin.tmp-dir1", "w.bin" };
+    expected.sort();
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    QCOMPARE(left, expected);
+}
+
 void TestLocalFiles::copyNeverOverwrites()
 {
     const QString from = make(QStringLiteral("from"), "new");
@@ -258,6 +286,23 @@ void TestLocalFiles::guardSeesTheRealPlace()
     QCOMPARE(errorOf([&] { VLLocalFiles::makeFolder(m_root + QStringLiteral("/safe/door/a/b"), guard); }),
         QStringLiteral("агент отказал: путь вне дома или секрет"));
     QVERIFY(QDir(m_root + QStringLiteral("/vault")).isEmpty());
+    // Reading through the door is refused as well, and a walk leaves it out.
+    make(QStringLiteral("vault/secret"));
+    const QString door = m_root + QStringLiteral("/safe/door");
+    for (const std::function<void()> &call :
+        std::initializer_list<std::function<void()>> {
+            [&] { VLLocalFiles::list(door, guard); },
+            [&] { VLLocalFiles::entry(door + QStringLiteral("/secret"), guard); },
+            [&] { VLLocalFiles::open(door + QStringLiteral("/secret"), guard); },
+            [&] { VLLocalFiles::newest(door, 1, guard); },
+            [&] { VLLocalFiles::copy(door + QStringLiteral("/secret"), m_root + QStringLiteral("/safe/loot"), guard); },
+            [&] { VLLocalFiles::move(door + QStringLiteral("/secret"), m_root + QStringLiteral("/safe/loot"), guard); },
+            [&] { VLLocalFiles::trash(door + QStringLiteral("/secret"), guard); },
+        })
+        QCOMPARE(errorOf(call), QStringLiteral("агент отказал: путь вне дома или секрет"));
+    QCOMPARE(names(VLLocalFiles::walk(m_root + QStringLiteral("/safe"), 8, {}, guard)), QStringList());
+    QVERIFY(QFile::exists(m_root + QStringLiteral("/vault/secret")));
+    QVERIFY(!QFile::exists(m_root + QStringLiteral("/safe/loot")));
     VLLocalFiles::makeFolder(m_root + QStringLiteral("/safe/a/b"), guard);
     VLLocalFiles::makeFolder(m_root + QStringLiteral("/safe/a/b"), guard);
     QVERIFY(QFileInfo(m_root + QStringLiteral("/safe/a/b")).isDir());
@@ -271,6 +316,27 @@ void TestLocalFiles::trashMovesTheItemAway()
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
     QVERIFY(QFile::exists(trash + QStringLiteral("/Trash/files/doomed")));
     QVERIFY(!errorOf([&] { VLLocalFiles::trash(path); }).isEmpty());
+}
+
+// Every trashed item keeps its own name in the trash and an information file that says where it
+// was; the trash's folders are the owner's alone.
+void TestLocalFiles::trashKeepsEveryItemWithItsPlace()
+{
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))
+        + QStringLiteral("/Trash");
+    QDir(trash).removeRecursively();
+    const QString first = make(QStringLiteral("one/same name"), "first");
+    const QString second = make(QStringLiteral("two/same name"), "second");
+    VLLocalFiles::trash(first);
+    VLLocalFiles::trash(second);
+    QCOMPARE(readFile(trash + QStringLiteral("/files/same name")), QByteArray("first"));
+    QCOMPARE(readFile(trash + QStringLiteral("/files/same name.2")), QByteArray("second"));
+    const QString info = QString::fromUtf8(readFile(trash + QStringLiteral("/info/same name.2.trashinfo")));
+    QVERIFY2(info.startsWith(QStringLiteral("[Trash Info]\nPath=")
+                 + QString::fromLatin1(QUrl::toPercentEncoding(second, "/")) + QStringLiteral("\nDeletionDate=")),
+        qPrintable(info));
+    for (const char *folder : { "", "/files", "/info" })
+        QCOMPARE(modeOf(trash + QLatin1String(folder)), 0700);
 }
 
 void TestLocalFiles::sha1OfText()

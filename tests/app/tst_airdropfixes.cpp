@@ -39,6 +39,8 @@ private slots:
     void finderAirDropAppNeedsNoScript();
     void openSettings_data();
     void openSettings();
+    void paneNothingOpensIsNamedInTheNote_data();
+    void paneNothingOpensIsNamedInTheNote();
 
 private:
     // Waits for the refresh that ends a switch or a Wi-Fi fix.
@@ -436,6 +438,54 @@ void TestAirDropFixes::openSettings()
     QFETCH(QStringList, opened);
     AirDropState::openSettings(pane);
     QCOMPARE(m_doubles->settings.opened, opened);
+}
+
+void TestAirDropFixes::paneNothingOpensIsNamedInTheNote_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("Firewall") << QStringLiteral("fw") << Level::bad << false
+                              << QStringLiteral("No settings program for Firewall was found on this desktop.");
+    QTest::newRow("Брандмауэр") << QStringLiteral("fw") << Level::bad << true
+                                << QStringLiteral("Не нашлось программы настроек для раздела «Брандмауэр».");
+    QTest::newRow("Sharing") << QStringLiteral("hot") << Level::warn << false
+                             << QStringLiteral("No settings program for Sharing was found on this desktop.");
+    QTest::newRow("Общий доступ") << QStringLiteral("hot") << Level::warn << true
+                                  << QStringLiteral("Не нашлось программы настроек для раздела «Общий доступ».");
+    QTest::newRow("Bluetooth") << QStringLiteral("bt") << Level::bad << false
+                               << QStringLiteral("No settings program for Bluetooth was found on this desktop.");
+    QTest::newRow("Bluetooth privacy") << QStringLiteral("bt") << Level::unknown << true
+                                       << QStringLiteral("Не нашлось программы настроек для раздела «Bluetooth».");
+    QTest::newRow("Focus") << QStringLiteral("focus") << Level::warn << false
+                           << QStringLiteral("No settings program for Focus was found on this desktop.");
+    QTest::newRow("Фокус") << QStringLiteral("focus") << Level::warn << true
+                           << QStringLiteral("Не нашлось программы настроек для раздела «Фокус».");
+}
+
+// An "Open …" fix that nothing on this desktop can carry out says so in the note, in the
+// user's language; one that opens leaves the note alone.
+void TestAirDropFixes::paneNothingOpensIsNamedInTheNote()
+{
+    QFETCH(QString, id);
+    QFETCH(Level, level);
+    QFETCH(bool, russian);
+    QFETCH(QString, note);
+    L::setForTesting(russian);
+    AirDropState state;
+    const Check row = state.attachFix(bare(id, level));
+    QVERIFY(row.fix);
+    row.fix();
+    QCOMPARE(m_doubles->settings.opened.size(), 1);
+    QVERIFY(!state.note());
+
+    m_doubles->settings.opens = false;
+    QSignalSpy changed(&state, &AirDropState::changed);
+    row.fix();
+    QCOMPARE(state.note(), std::optional<QString>(note));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!note.contains(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestAirDropFixes)

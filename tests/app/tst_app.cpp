@@ -6,6 +6,7 @@
 #include "Velmora/menubar/StatusItem.h"
 #include "Velmora/menubar/Window.h"
 #include "platform/Bundle.h"
+#include "platform/TrayHost.h"
 #include "support/FakeSharingService.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
@@ -13,8 +14,28 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// A tray host that comes and goes when the test says so.
+class FakeTrayHost final : public TrayHost
+{
+public:
+    std::optional<bool> present() const override { return m_present; }
+    void set(bool present)
+    {
+        m_present = present;
+        emit changed();
+    }
+
+private:
+    std::optional<bool> m_present = true;
+};
+
+} // namespace
 
 // The app's launch sequence and its status menu.
 class TestApp : public QObject
@@ -32,7 +53,10 @@ private slots:
     void hiddenStartWaitsForATray();
     void closingTheWindowQuitsOnlyWithoutATray_data();
     void closingTheWindowQuitsOnlyWithoutATray();
+    void trayHostGoingAwayBringsTheWindowUp();
+    void trayHostComingBackHidesNothing();
     void dotFollowsTheChecks();
+    void firstIconBeforeFirstScanResult();
     void menu_data();
     void menu();
     void menuFollowsTheHistory();
@@ -97,10 +121,11 @@ void TestApp::hiddenStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("plain") << QStringList{QStringLiteral("tossline")} << true;
-    QTest::newRow("--hidden") << QStringList{QStringLiteral("tossline"), QStringLiteral("--hidden")} << false;
-    QTest::newRow("contains --hidden") << QStringList{QStringLiteral("tossline"), QStringLiteral("--hiddenx")} << true;
-    QTest::newRow("program path only") << QStringList{QStringLiteral("--hidden")} << true;
+    QTest::newRow("plain") << QStringList { QStringLiteral("tossline") } << true;
+    QTest::newRow("--hidden") << QStringList { QStringLiteral("tossline"), QStringLiteral("--hidden") } << false;
+    QTest::newRow("contains --hidden") << QStringList { QStringLiteral("tossline"), QStringLiteral("--hiddenx") }
+                                       << true;
+    QTest::newRow("program path only") << QStringList { QStringLiteral("--hidden") } << true;
 }
 
 void TestApp::hiddenStart()
@@ -194,10 +219,66 @@ void TestApp::closingTheWindowQuitsOnlyWithoutATray()
     QCOMPARE(quits, tray ? 0 : 1);
 }
 
+// The panel ends while the app sits in the tray with its window closed: the window comes up as
+// the only way in, and closing it quits, as on a desktop without a tray.
+void TestApp::trayHostGoingAwayBringsTheWindowUp()
+{
+    FakeTrayHost host;
+    TrayHost::setForTesting(&host);
+    const auto restore = qScopeGuard([] { TrayHost::setForTesting(nullptr); });
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    int quits = 0;
+    app.setQuitForTesting([&] { ++quits; });
+    app.applicationDidFinishLaunching();
+    QWidget *window = app.window()->window();
+    QVERIFY(!window->isVisible());
+    QVERIFY(!app.applicationShouldTerminateAfterLastWindowClosed());
+
+    host.set(false);
+    QVERIFY(window->isVisible());
+    QVERIFY(app.applicationShouldTerminateAfterLastWindowClosed());
+    QVERIFY(window->close());
+    QTRY_COMPARE(quits, 1);
+}
+
+// A panel that comes back hides nothing the person has open; from then on closing the window
+// leaves the app in the tray again.
+void TestApp::trayHostComingBackHidesNothing()
+{
+    FakeTrayHost host;
+    TrayHost::setForTesting(&host);
+    const auto restore = qScopeGuard([] { TrayHost::setForTesting(nullptr); });
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    int quits = 0;
+    app.setQuitForTesting([&] { ++quits; });
+    app.applicationDidFinishLaunching();
+    QWidget *window = app.window()->window();
+
+    host.set(false);
+    QVERIFY(window->isVisible());
+    host.set(true);
+    QVERIFY(window->isVisible());
+    QVERIFY(!app.applicationShouldTerminateAfterLastWindowClosed());
+    QVERIFY(window->close());
+    // The close has gone through and was not taken as a quit.
+    QTRY_VERIFY(!window->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(quits, 0);
+
+    // An open window stays as it is when the panel goes.
+    app.applicationShouldHandleReopen(false);
+    host.set(false);
+    host.set(true);
+    QVERIFY(window->isVisible());
+    QCOMPARE(quits, 0);
+}
+
 void TestApp::dotFollowsTheChecks()
 {
     App app([] { return new QWidget; });
-    app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
     app.setTrayAvailableForTesting([] { return true; });
     QSignalSpy published(&AirDropState::shared(), &AirDropState::changed);
     app.applicationDidFinishLaunching();
@@ -208,6 +289,40 @@ void TestApp::dotFollowsTheChecks()
     QCOMPARE(app.bar()->dot(), static_cast<VLStatusItem::Dot>(AirDropState::shared().dot()));
 }
 
+void TestApp::firstIconBeforeFirstScanResult()
+{
+    // A hidden start: the icon with its gray dot is in place when the launch ends; the first
+    // scan's result comes after it and turns the dot; the window's content is still not built.
+    int built = 0;
+    App app([&built] {
+        ++built;
+        return new QWidget;
+    });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    app.setTrayAvailableForTesting([] { return true; });
+    QStringList order;
+    QSignalSpy published(&AirDropState::shared(), &AirDropState::changed);
+    connect(&AirDropState::shared(), &AirDropState::changed, &app, [&order] {
+        if (!order.contains(QStringLiteral("scan")))
+            order << QStringLiteral("scan");
+    });
+    app.applicationDidFinishLaunching();
+    QVERIFY(app.bar());
+    QCOMPARE(app.bar()->dot(), VLStatusItem::Dot::gray);
+    QVERIFY(!app.bar()->item()->image().isNull());
+    QVERIFY(app.bar()->item()->isVisible());
+    order << QStringLiteral("icon");
+
+    // The launch's refresh publishes visibility, its certainty and the checks, then the dot.
+    QTRY_VERIFY_WITH_TIMEOUT(published.count() >= 3, 20000);
+    QCOMPARE(order, (QStringList { QStringLiteral("icon"), QStringLiteral("scan") }));
+    QVERIFY(!AirDropState::shared().checks().isEmpty());
+    QCOMPARE(app.bar()->dot(), static_cast<VLStatusItem::Dot>(AirDropState::shared().dot()));
+    QVERIFY(app.timer()->isActive());
+    QCOMPARE(built, 0);
+    QVERIFY(!app.window()->window()->isVisible());
+}
+
 void TestApp::menu_data()
 {
     QTest::addColumn<bool>("ru");
@@ -215,18 +330,18 @@ void TestApp::menu_data()
     QTest::addColumn<QStringList>("expected");
     const QString summary = QStringLiteral("<summary>");
     QTest::newRow("en, no history") << false << false
-                                    << QStringList{summary, "—", "Off", "Contacts Only", "Everyone", "—", "Send Files…",
-                                           "Open Tossline", "Check Now", "AirDrop in Finder", "Open Downloads",
-                                           "Bluetooth Settings", "—", "Open at Login", "Quit"};
+                                    << QStringList { summary, "—", "Off", "Contacts Only", "Everyone", "—",
+                                           "Send Files…", "Open Tossline", "Check Now", "AirDrop in Finder",
+                                           "Open Downloads", "Bluetooth Settings", "—", "Open at Login", "Quit" };
     QTest::newRow("en, history") << false << true
-                                 << QStringList{summary, "—", "Off", "Contacts Only", "Everyone", "—", "Send Files…",
+                                 << QStringList { summary, "—", "Off", "Contacts Only", "Everyone", "—", "Send Files…",
                                         "Send again: a and 2 more", "Open Tossline", "Check Now", "AirDrop in Finder",
-                                        "Open Downloads", "Bluetooth Settings", "—", "Open at Login", "Quit"};
+                                        "Open Downloads", "Bluetooth Settings", "—", "Open at Login", "Quit" };
     QTest::newRow("ru, history") << true << true
-                                 << QStringList{summary, "—", "Выкл", "Только контакты", "Для всех", "—",
-                                        "Отправить файлы…", "Ещё раз: a и ещё 2", "Открыть «Тосслайн»", "Проверить сейчас",
-                                        "AirDrop в Finder", "Открыть «Загрузки»", "Настройки Bluetooth", "—",
-                                        "Запускать при входе", "Выйти"};
+                                 << QStringList { summary, "—", "Выкл", "Только контакты", "Для всех", "—",
+                                        "Отправить файлы…", "Ещё раз: a и ещё 2", "Открыть «Тосслайн»",
+                                        "Проверить сейчас", "AirDrop в Finder", "Открыть «Загрузки»",
+                                        "Настройки Bluetooth", "—", "Запускать при входе", "Выйти" };
 }
 
 void TestApp::menu()
@@ -238,9 +353,9 @@ void TestApp::menu()
     HistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.date = QDateTime::currentDateTimeUtc();
-    entry.names = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    entry.paths = {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")};
-    Sender::shared().setHistory(history ? QList<HistoryEntry>{entry} : QList<HistoryEntry>{});
+    entry.names = { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
+    entry.paths = { QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c") };
+    Sender::shared().setHistory(history ? QList<HistoryEntry> { entry } : QList<HistoryEntry> {});
 
     App app([] { return new QWidget; });
     const std::unique_ptr<QMenu> menu = built(app);
@@ -268,14 +383,14 @@ void TestApp::menuFollowsTheHistory()
     L::setForTesting(false);
     Sender::shared().setHistory({});
     App app([] { return new QWidget; });
-    app.setArgumentsForTesting({QStringLiteral("tossline"), QStringLiteral("--hidden")});
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
     app.setTrayAvailableForTesting([] { return true; });
     app.applicationDidFinishLaunching();
     app.bar()->menuNeedsUpdate();
     QVERIFY(!titles(app.bar()->attachedMenu()).join(QLatin1Char('|')).contains(QStringLiteral("Send again")));
     const QString path = m_home->file(QStringLiteral("x.txt"));
     QFile(path).open(QIODevice::WriteOnly);
-    Sender::shared().send({QUrl::fromLocalFile(path)});
+    Sender::shared().send({ QUrl::fromLocalFile(path) });
     // No opening of the menu in between: the attached menu already shows the new entry.
     QVERIFY(titles(app.bar()->attachedMenu()).contains(QStringLiteral("Send again: x.txt")));
 }
@@ -288,7 +403,7 @@ void TestApp::sendAgainUsesTheNewestEntry()
     const QString path = home.file(QStringLiteral("photo.jpg"));
     QFile(path).open(QIODevice::WriteOnly);
     Sender::shared().setHistory({});
-    Sender::shared().send({QUrl::fromLocalFile(path)});
+    Sender::shared().send({ QUrl::fromLocalFile(path) });
 
     App app([] { return new QWidget; });
     const std::unique_ptr<QMenu> menu = built(app);
@@ -297,15 +412,15 @@ void TestApp::sendAgainUsesTheNewestEntry()
     Sender::shared().setHistory({}); // the item keeps the entry it was built with
     again->trigger();
     QCOMPARE(Sender::shared().history().size(), 1);
-    QCOMPARE(Sender::shared().history().first().paths, QStringList{path});
+    QCOMPARE(Sender::shared().history().first().paths, QStringList { path });
 }
 
 void TestApp::filesOnTheCommandLine()
 {
-    const QStringList files = App::filesIn({QStringLiteral("/usr/bin/tossline"), QStringLiteral("--hidden"),
-        QStringLiteral("/tmp/a b.txt"), QStringLiteral("file:///tmp/c.txt")});
-    QCOMPARE(files, (QStringList{QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")}));
-    QVERIFY(App::filesIn({QStringLiteral("/usr/bin/tossline")}).isEmpty());
+    const QStringList files = App::filesIn({ QStringLiteral("/usr/bin/tossline"), QStringLiteral("--hidden"),
+        QStringLiteral("/tmp/a b.txt"), QStringLiteral("file:///tmp/c.txt") });
+    QCOMPARE(files, (QStringList { QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt") }));
+    QVERIFY(App::filesIn({ QStringLiteral("/usr/bin/tossline") }).isEmpty());
 }
 
 void TestApp::serviceEntry()

@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <functional>
@@ -35,6 +37,10 @@ private slots:
     void confirmWaitsForASelection();
     void doubleClickOpensAFolder();
     void typedPathOpensAFolder();
+    void rowsShowIconsSizesAndKinds();
+    void hiddenItemsWaitForCtrlH();
+    void keyboardTypesAPathThenSends_data();
+    void keyboardTypesAPathThenSends();
     void placesOpenTheirFolders();
     void russianConfirmTitle();
 
@@ -107,14 +113,15 @@ bool TestFilePicker::showFolder(FilePickerDialog *panel, const QString &path)
     // The listing comes from a background thread and is sorted after it arrives; wait until every
     // entry is in, folders first, then by name.
     QFileSystemModel *model = panel->model();
+    QSortFilterProxyModel *shown = panel->shown();
     return QTest::qWaitFor([&] {
         const QModelIndex root = panel->list()->rootIndex();
-        const int rows = model->rowCount(root);
+        const int rows = shown->rowCount(root);
         if (panel->folder() != QDir::cleanPath(path) || rows != int(QDir(path).count()) - 2)
             return false;
         for (int i = 1; i < rows; ++i) {
-            const QModelIndex a = model->index(i - 1, 0, root);
-            const QModelIndex b = model->index(i, 0, root);
+            const QModelIndex a = shown->mapToSource(shown->index(i - 1, 0, root));
+            const QModelIndex b = shown->mapToSource(shown->index(i, 0, root));
             if (model->isDir(a) != model->isDir(b)) {
                 if (!model->isDir(a))
                     return false;
@@ -128,12 +135,12 @@ bool TestFilePicker::showFolder(FilePickerDialog *panel, const QString &path)
 
 QModelIndex TestFilePicker::row(FilePickerDialog *panel, const QString &name)
 {
-    return panel->model()->index(panel->folder() + QLatin1Char('/') + name);
+    return panel->rowOf(panel->folder() + QLatin1Char('/') + name);
 }
 
 void TestFilePicker::click(FilePickerDialog *panel, const QString &name, Qt::KeyboardModifiers modifiers)
 {
-    QListView *list = panel->list();
+    QTreeView *list = panel->list();
     const QModelIndex index = row(panel, name);
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
@@ -143,7 +150,7 @@ void TestFilePicker::doubleClick(FilePickerDialog *panel, const QString &name)
 {
     // A double click as the system delivers it: a click, then the second press.
     click(panel, name);
-    QListView *list = panel->list();
+    QTreeView *list = panel->list();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(panel, name)).center());
 }
 
@@ -265,6 +272,131 @@ void TestFilePicker::typedPathOpensAFolder()
     QCOMPARE(panel.pathField()->text(), m_folder + QStringLiteral("/Photos"));
     QVERIFY(accepted.isEmpty());
     QVERIFY(panel.isVisible());
+}
+
+// Files and folders look different: the desktop's icons, a size for files and a kind for each.
+void TestFilePicker::rowsShowIconsSizesAndKinds()
+{
+    FilePickerDialog panel(QStringLiteral("Send"));
+    panel.show();
+    QVERIFY(showFolder(&panel, m_folder));
+    QSortFilterProxyModel *shown = panel.shown();
+    const QModelIndex file = row(&panel, QStringLiteral("a.txt"));
+    const QModelIndex folder = row(&panel, QStringLiteral("Photos"));
+    QVERIFY(file.isValid() && folder.isValid());
+    const auto cell = [shown](const QModelIndex &index, int column, int role = Qt::DisplayRole) {
+        return shown->index(index.row(), column, index.parent()).data(role);
+    };
+    const QIcon fileIcon = cell(file, 0, Qt::DecorationRole).value<QIcon>();
+    const QIcon folderIcon = cell(folder, 0, Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!fileIcon.isNull());
+    QVERIFY(!folderIcon.isNull());
+    QVERIFY(fileIcon.pixmap(16).toImage() != folderIcon.pixmap(16).toImage());
+    QVERIFY(!cell(file, 1).toString().isEmpty()); // one byte
+    QVERIFY(cell(folder, 1).toString().isEmpty());
+    QCOMPARE(cell(folder, 2).toString(), QStringLiteral("Folder"));
+    QVERIFY(!cell(file, 2).toString().isEmpty());
+    QVERIFY(cell(file, 2).toString() != QStringLiteral("Folder"));
+    QCOMPARE(shown->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(shown->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Size"));
+    QCOMPARE(shown->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Kind"));
+    // The name, size and kind columns are shown, the name the widest.
+    QTreeView *list = panel.list();
+    QVERIFY(!list->isColumnHidden(1) && !list->isColumnHidden(2));
+    QVERIFY(list->columnWidth(0) > list->columnWidth(2));
+    QVERIFY(list->header()->isVisible());
+    click(&panel, QStringLiteral("b.pdf"));
+    const QString dir = qEnvironmentVariable("VL_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/shots");
+    QDir().mkpath(dir);
+    QVERIFY(panel.grab().save(dir + QStringLiteral("/picker-en.png")));
+}
+
+// A fresh home holds the stand-ins' hidden Library folder and dot files: neither is listed until
+// Ctrl+H asks for hidden items, and Ctrl+H again hides them.
+void TestFilePicker::hiddenItemsWaitForCtrlH()
+{
+    const QString home = QDir::homePath();
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Library/Preferences")));
+    QFile dot(home + QStringLiteral("/.secret"));
+    QVERIFY(dot.open(QIODevice::WriteOnly));
+    dot.close();
+    FilePickerDialog panel(QStringLiteral("Send"));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    panel.setFolder(home);
+    const auto names = [&panel] {
+        QStringList out;
+        const QModelIndex root = panel.list()->rootIndex();
+        for (int i = 0; i < panel.shown()->rowCount(root); ++i)
+            out << panel.shown()->index(i, 0, root).data().toString();
+        return out;
+    };
+    QTRY_VERIFY(names().contains(QStringLiteral("pick")));
+    QVERIFY(!names().contains(QStringLiteral("Library")));
+    QVERIFY(!names().contains(QStringLiteral(".secret")));
+    QVERIFY(!panel.showsHidden());
+
+    QTest::keyClick(panel.list(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(panel.showsHidden());
+    QTRY_VERIFY(names().contains(QStringLiteral("Library")) && names().contains(QStringLiteral(".secret")));
+    QTest::keyClick(panel.list(), Qt::Key_H, Qt::ControlModifier);
+    QTRY_VERIFY(!names().contains(QStringLiteral("Library")) && !names().contains(QStringLiteral(".secret")));
+    QVERIFY(names().contains(QStringLiteral("pick")));
+}
+
+void TestFilePicker::keyboardTypesAPathThenSends_data()
+{
+    QTest::addColumn<QString>("typed"); // "~" stands for the home folder as typed
+    QTest::addColumn<QString>("folder"); // relative to the test folder
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("a file from /") << QStringLiteral("<pick>/b.pdf") << QString() << QStringList { "b.pdf" };
+    QTest::newRow("a file from ~") << QStringLiteral("~/pick/c.png") << QString() << QStringList { "c.png" };
+    QTest::newRow("a folder from ~") << QStringLiteral("~/pick/Photos") << QStringLiteral("/Photos") << QStringList {};
+}
+
+// A keyboard user types a path into the list: the first "/" or "~" opens the location field;
+// Return there selects the file (or opens the folder) typed, and a further Return sends it.
+void TestFilePicker::keyboardTypesAPathThenSends()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, sent);
+    typed.replace(QStringLiteral("<pick>"), m_folder);
+    QVERIFY(m_folder.startsWith(QDir::homePath() + QStringLiteral("/pick")));
+    whilePanelOpen(
+        [&](FilePickerDialog *panel) {
+            QVERIFY(QTest::qWaitForWindowActive(panel));
+            QVERIFY(showFolder(panel, m_folder + QStringLiteral("/Slides")));
+            panel->list()->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), panel->list());
+            QTest::keyClicks(panel->list(), typed.left(1));
+            QCOMPARE(QApplication::focusWidget(), panel->pathField());
+            QCOMPARE(panel->pathField()->text(), typed.left(1));
+            QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+            QCOMPARE(panel->pathField()->text(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(panel->isVisible());
+            QCOMPARE(panel->folder(), m_folder + folder);
+            QCOMPARE(QApplication::focusWidget(), panel->list());
+            QList<QUrl> selected;
+            for (const QString &name : std::as_const(sent))
+                selected << QUrl::fromLocalFile(m_folder + QLatin1Char('/') + name);
+            QTRY_COMPARE(panel->chosen(), selected);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (sent.isEmpty()) {
+                // Nothing selected in the opened folder: Return sends nothing.
+                QVERIFY(panel->isVisible());
+                QTest::keyClick(panel->list(), Qt::Key_Escape);
+            }
+        },
+        [] { FilePicker::pickAndSend(); });
+    if (sent.isEmpty()) {
+        QVERIFY(m_sharing->made.isEmpty());
+        return;
+    }
+    QCOMPARE(m_sharing->made.size(), 1);
+    QCOMPARE(m_sharing->made.first()->performed,
+        QList<QUrl> { QUrl::fromLocalFile(m_folder + QLatin1Char('/') + sent.first()) });
 }
 
 void TestFilePicker::placesOpenTheirFolders()

@@ -16,6 +16,8 @@ class TestParse : public QObject
 private slots:
     void firewallBlockAll_data();
     void firewallBlockAll();
+    void sharingEnabled_data();
+    void sharingEnabled();
     void focusActive_data();
     void focusActive();
 };
@@ -40,6 +42,31 @@ void TestParse::firewallBlockAll()
     QFETCH(QString, text);
     QFETCH(std::optional<bool>, expected);
     QCOMPARE(Parse::firewallBlockAll(text), expected);
+}
+
+void TestParse::sharingEnabled_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("tool: on") << QStringLiteral("{\n    Enabled = 1;\n}\n") << true;
+    QTest::newRow("tool: off") << QStringLiteral("{\n    Enabled = 0;\n}\n") << false;
+    QTest::newRow("no spaces") << QStringLiteral("Enabled=1") << true;
+    QTest::newRow("tab and newline") << QStringLiteral("Enabled\t=\n1") << true;
+    QTest::newRow("no-break and ideographic spaces") << QStringLiteral("Enabled\u00A0=\u30001") << true;
+    QTest::newRow("lower case") << QStringLiteral("enabled = 1") << false;
+    QTest::newRow("a later key is on") << QStringLiteral("Enabled = 0; Enabled = 1") << true;
+    QTest::newRow("inside a longer word") << QStringLiteral("NATEnabled = 10") << true;
+    QTest::newRow("other value") << QStringLiteral("Enabled = 2") << false;
+    QTest::newRow("no equals sign") << QStringLiteral("Enabled 1") << false;
+    QTest::newRow("cut short") << QStringLiteral("Enabled =") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestParse::sharingEnabled()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    QCOMPARE(Parse::sharingEnabled(text), expected);
 }
 
 void TestParse::focusActive_data()

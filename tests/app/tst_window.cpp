@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
@@ -83,6 +84,7 @@ private slots:
     void newVisibilityClearsTheNoteAtOnce();
     void noteOnlyWhenPresent();
     void openDownloadsOpensTheFolder();
+    void buttonsNothingOpensSayWhyInTheNote();
     void glassLevelDecidesBlurAndBase();
     void glowCentresOnANonSquareArea();
     void sectionTitleIsUpperCase();
@@ -312,6 +314,43 @@ void TestWindow::openDownloadsOpensTheFolder()
     home.show();
     QTest::mouseClick(child<QPushButton>(&home, "visibility.downloads"), Qt::LeftButton);
     QCOMPARE(m_services->workspace.urls.size(), 2);
+}
+
+// The window's buttons that nothing on this desktop can carry out say so in the note, one line
+// naming what could not be opened.
+void TestWindow::buttonsNothingOpensSayWhyInTheNote()
+{
+    m_services->workspace.opens = false;
+    m_services->settings.opens = false;
+    const auto restore = qScopeGuard([this] {
+        m_services->workspace.opens = true;
+        m_services->settings.opens = true;
+    });
+    AirDropState state;
+    Sender sender;
+    MainView home(state, sender);
+    home.resize(500, 1200);
+    home.show();
+    QLabel *note = child<QLabel>(&home, "visibility.note");
+    QVERIFY(note->isHidden());
+
+    QTest::mouseClick(child<QPushButton>(&home, "visibility.downloads"), Qt::LeftButton);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("No program to open Downloads was found on this desktop."));
+
+    state.publishForTesting(scan(Visibility::everyone, { Level::ok, Level::ok, Level::ok, Level::bad, Level::ok }));
+    QPushButton *fix = nullptr;
+    for (QPushButton *button : home.findChildren<QPushButton *>(QStringLiteral("diag.row.fix"))) {
+        if (button->isVisible())
+            fix = button;
+    }
+    QVERIFY(fix);
+    QCOMPARE(fix->text(), QStringLiteral("Open Firewall"));
+    QTest::mouseClick(fix, Qt::LeftButton);
+    QCOMPARE(m_services->settings.opened.last(),
+        QStringLiteral("x-apple.systempreferences:com.apple.Network-Settings.extension"));
+    QCOMPARE(note->text(), QStringLiteral("No settings program for Firewall was found on this desktop."));
+    QVERIFY(note->isVisible());
 }
 
 void TestWindow::glassLevelDecidesBlurAndBase()

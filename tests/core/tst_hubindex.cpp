@@ -1,8 +1,11 @@
 #include "Velmora/core/HubIndex.h"
+#include "Velmora/core/HubSearch.h"
 #include "Velmora/core/Secrets.h"
 #include "Velmora/core/VelmoraHub.h"
+#include "platform/SystemLog.h"
 #include "support/HostileFiles.h"
 #include "support/HubHome.h"
+#include "support/MemoryPeak.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -17,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Records = QList<VLHubRecord>;
 Q_DECLARE_METATYPE(Records)
@@ -376,6 +380,54 @@ private slots:
         const VLHubReport report = VLHub::sync();
         QCOMPARE(report.sources, 1);
         QCOMPARE(report.records, 1);
+    }
+
+    void largeIndexStaysSearchableInBoundedMemory()
+    {
+        // A 12 MB note of list items under a project with a long name makes an index far larger
+        // than any note may be: it is still read, carried over and searched, a line at a time.
+        const QString longName = QStringLiteral("p") + QString(120, u'q');
+        QByteArray note;
+        for (int i = 0; note.size() < 12 * 1024 * 1024; ++i)
+            note += "- item " + QByteArray::number(i).rightJustified(7, '0') + " with a few words to fill it\n";
+        QVERIFY(writeFile(project(longName, QStringLiteral("ЗНАНИЯ.md")), note));
+        QVERIFY(
+            writeFile(project(QStringLiteral("z"), QStringLiteral("DECISIONS.md")), "# Находки\nthe needle is here\n"));
+
+        QVERIFY(MemoryPeak::reset());
+        const VLHubReport first = VLHub::sync();
+        QCOMPARE(first.changed, 2);
+        QVERIFY(QFileInfo(VLHub::recordsFile()).size() > 64 * 1024 * 1024);
+        const QList<VLHubRecord> found = VLHub::search(QStringLiteral("needle"), 5);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().text, QStringLiteral("the needle is here"));
+        QCOMPARE(found.first().heading, QStringLiteral("Находки"));
+        const VLHubReport second = VLHub::sync();
+        QCOMPARE(second.changed, 0);
+        QCOMPARE(second.records, first.records);
+        QCOMPARE(VLHub::search(QStringLiteral("item 0000007"), 5).size(), 1);
+        const qint64 peak = MemoryPeak::bytes();
+        if (!MemoryPeak::meaningful())
+            QSKIP("resident memory is not the code's under the sanitizer; the index was searched and carried over");
+        QVERIFY2(peak < 100 * 1024 * 1024, qPrintable(QString::number(peak)));
+    }
+
+    void projectFolderNotInUtf8IsLoggedAndLeftOut()
+    {
+        QStringList logged;
+        SystemLog::setSinkForTesting([&logged](const QString &line) { logged << line; });
+        const QByteArray folder = QFile::encodeName(m_home->path() + "/Projects/") + "bad\xff\\name";
+        QVERIFY(QDir().mkpath(m_home->path() + "/Projects"));
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        const int note = ::open(QByteArray(folder + "/DECISIONS.md").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        QVERIFY(note >= 0 && ::write(note, "lost\n", 5) == 5 && ::close(note) == 0);
+        QVERIFY(writeFile(project(QStringLiteral("good"), QStringLiteral("DECISIONS.md")), "kept\n"));
+        const VLHubReport report = VLHub::sync();
+        SystemLog::setSinkForTesting({});
+        QCOMPARE(report.sources, 1);
+        QCOMPARE(storedRecords().value(0).text, QStringLiteral("kept"));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().endsWith(QStringLiteral("/Projects/bad\\xff\\x5cname")), qPrintable(logged.first()));
     }
 
     void digestFollowsNotesOnly()

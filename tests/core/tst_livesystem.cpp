@@ -1,9 +1,12 @@
+#include "Velmora/core/Run.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "Velmora/core/VelmoraSupervisor.h"
 #include "Velmora/core/VelmoraSystem.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/ToolTable.h"
 #include "support/HubHome.h"
+#include "support/MemoryPeak.h"
+#include "support/ScriptFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,6 +115,8 @@ private slots:
     void failedBootReadIsEmpty();
     void passOverTheStandIns_data();
     void passOverTheStandIns();
+    void chattyToolCostsBoundedMemory_data();
+    void chattyToolCostsBoundedMemory();
 
 private:
     // A launchctl double: notes its arguments and answers print and kickstart as told.
@@ -483,6 +488,34 @@ void TestLiveSystem::passOverTheStandIns()
     QCOMPARE(memory->boot, QString::fromLatin1(kernel.readAll().trimmed()));
     QVERIFY(memory->tries.isEmpty());
     QVERIFY(QFile::exists(VLHub::hiddenIconsFile()));
+}
+
+void TestLiveSystem::chattyToolCostsBoundedMemory_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("running, through pgrep") << QStringLiteral("/usr/bin/pgrep");
+    QTest::newRow("bootID, through sysctl") << QStringLiteral("/usr/sbin/sysctl");
+}
+
+void TestLiveSystem::chattyToolCostsBoundedMemory()
+{
+    // A tool that prints without end: the probe returns at the tool's 5-second time-out, having
+    // kept a bounded part of the output.
+    QFETCH(QString, tool);
+    ScriptFolder scripts;
+    ToolTable::setForTesting(tool, scripts.script("exec yes endless"));
+    VLLiveSystem system;
+    QVERIFY(MemoryPeak::reset());
+    QElapsedTimer clock;
+    clock.start();
+    if (tool.endsWith(QLatin1String("pgrep")))
+        QVERIFY(!system.running(module(QString(), QStringLiteral("zeyn"))));
+    else
+        QVERIFY(system.bootID().size() <= VLRun::defaultKept);
+    QVERIFY2(clock.elapsed() < 6100, qPrintable(QString::number(clock.elapsed())));
+    if (!MemoryPeak::meaningful())
+        QSKIP("resident memory is not the code's under the sanitizer; the probe returned in time");
+    QVERIFY2(MemoryPeak::bytes() < 50 * 1024 * 1024, qPrintable(QString::number(MemoryPeak::bytes())));
 }
 
 QTEST_GUILESS_MAIN(TestLiveSystem)

@@ -1,13 +1,19 @@
 #include "Velmora/core/ModuleSettings.h"
 #include "Velmora/core/VelmoraHub.h"
+#include "support/ChildLines.h"
+#include "support/HostileFiles.h"
 #include "support/HubHome.h"
+#include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
 
@@ -369,6 +375,73 @@ private slots:
         QCOMPARE(m_store->stored.value("notes"), expected); // the last save holds every change
         QCOMPARE(m_store->saves, 200);
         QCOMPARE(reads, 200);
+    }
+
+    void sharedReturnsWhileAnotherModuleLoads()
+    {
+        // A FIFO where one module's settings belong: loading it must neither stall its caller nor,
+        // through the lock of the shared objects, every other caller.
+        const QString path = VLFileSettingsStore().path("stuck");
+        QVERIFY(QDir().mkpath(VLFileSettingsStore::dir()));
+        QVERIFY(HostileFiles::make("fifo", path));
+        std::shared_ptr<VLModuleSettings> stuck;
+        std::shared_ptr<VLModuleSettings> other;
+        QThread *first = QThread::create([&stuck] { stuck = VLModuleSettings::shared("stuck", declarations()); });
+        first->start();
+        QVERIFY(HostileFiles::returnsWithin(
+            1000, [&other] { other = VLModuleSettings::shared("other", declarations()); },
+            [&path] { HostileFiles::releaseFifo(path); }));
+        QVERIFY(HostileFiles::returnsWithin(
+            1000, [first] { first->wait(); }, [&path] { HostileFiles::releaseFifo(path); }));
+        delete first;
+        QCOMPARE(other->values(), defaults());
+        QCOMPARE(stuck->values(), defaults());
+    }
+
+    void aWriteKeepsWhatAnotherProcessSaved()
+    {
+        const auto settings = VLModuleSettings::shared("notes", declarations());
+        settings->set("size", 8);
+        // Another app of the suite changes the same module's file meanwhile.
+        const QString path = VLFileSettingsStore().path("notes");
+        QVERIFY(writeFile(path, R"({"size": 8, "theme": "dark", "gone": 1})"));
+        settings->set("name", "Ира");
+        QCOMPARE(VLFileSettingsStore::decode(readAll(path)),
+            (Values { { "size", VLValue::ofInt(8) }, { "theme", VLValue::ofString("dark") },
+                { "name", VLValue::ofString("Ира") } }));
+        // Setting a key back to its default still removes it, whatever the file held.
+        QVERIFY(writeFile(path, R"({"size": 9, "theme": "dark", "name": "Ира"})"));
+        settings->set("size", 5);
+        QCOMPARE(VLFileSettingsStore::decode(readAll(path)),
+            (Values { { "theme", VLValue::ofString("dark") }, { "name", VLValue::ofString("Ира") } }));
+        QVERIFY(QFileInfo::exists(path + ".lock"));
+    }
+
+    void twoProcessesKeepEveryWrite()
+    {
+        // Two apps of the suite set 300 keys each of one module at the same time.
+        QList<VLSetting> many;
+        for (const char *who : { "a", "b" }) {
+            for (int i = 0; i < 300; ++i)
+                many << VLSetting::ofString(QStringLiteral("%1%2").arg(QLatin1String(who)).arg(i), "", words("k"));
+        }
+        const QByteArray token = QFile::encodeName(QDir::homePath() + "/first");
+        const QByteArray lines = childLines(2, [&many, &token] {
+            // The child that makes the token first sets the "a" keys, the other the "b" keys.
+            const QString who = ::open(token.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0 ? "a" : "b";
+            VLModuleSettings settings("shared", many, std::make_shared<VLFileSettingsStore>());
+            int saved = 0;
+            for (int i = 0; i < 300; ++i) {
+                try {
+                    settings.set(QStringLiteral("%1%2").arg(who).arg(i), QStringLiteral("v%1").arg(i));
+                    ++saved;
+                } catch (const std::exception &) { }
+            }
+            return QByteArray::number(saved);
+        });
+        QCOMPARE(lines, QByteArray("300\n300\n"));
+        const Values stored = VLFileSettingsStore().load("shared");
+        QCOMPARE(stored.size(), 600);
     }
 
 private:

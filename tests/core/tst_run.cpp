@@ -1,4 +1,5 @@
 #include "Velmora/core/Run.h"
+#include "support/MemoryPeak.h"
 #include "support/ScriptFolder.h"
 
 #include <QElapsedTimer>
@@ -31,6 +32,10 @@ private slots:
     void childIgnoringTermIsKilled();
     void callersDescriptorsStayOut();
     void runsOnManyThreads();
+    void endlessPrinterKeepsABoundedOutput();
+    void callerMayKeepMore();
+    void unreadStatusIsNoSuccess_data();
+    void unreadStatusIsNoSuccess();
 
 private:
     QString script(const QByteArray &body) { return m_scripts.script(body); }
@@ -96,7 +101,7 @@ void TestRun::largeInputWhileOutputIsRead()
     const QString input(4 * 1024 * 1024, QLatin1Char('x'));
     QElapsedTimer clock;
     clock.start();
-    const VLRun::Out out = VLRun::run(QStringLiteral("/bin/cat"), {}, input, 20);
+    const VLRun::Out out = VLRun::run(QStringLiteral("/bin/cat"), {}, input, 20, VLRun::unlimited);
     QVERIFY(!out.timedOut);
     QCOMPARE(out.code, 0);
     QCOMPARE(out.text.size(), input.size());
@@ -206,6 +211,59 @@ void TestRun::runsOnManyThreads()
         QCOMPARE(results[size_t(i)].code, 0);
         QCOMPARE(results[size_t(i)].text, QStringLiteral("%1:in%1\n").arg(i));
     }
+}
+
+void TestRun::endlessPrinterKeepsABoundedOutput()
+{
+    // A tool that prints without end: the run ends at its time-out, keeping the first MiB only.
+    QVERIFY(MemoryPeak::reset());
+    QElapsedTimer clock;
+    clock.start();
+    const VLRun::Out out = VLRun::run(QStringLiteral("/usr/bin/yes"), {}, std::nullopt, 2);
+    QVERIFY2(clock.elapsed() < 3100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(out.timedOut);
+    QCOMPARE(out.text.size(), VLRun::defaultKept); // "y\n" is one character a byte
+    QVERIFY(out.text.startsWith(QStringLiteral("y\ny\n")));
+    if (!MemoryPeak::meaningful())
+        QSKIP("resident memory is not the code's under the sanitizer; the output kept was bounded");
+    QVERIFY2(MemoryPeak::bytes() < 50 * 1024 * 1024, qPrintable(QString::number(MemoryPeak::bytes())));
+}
+
+void TestRun::callerMayKeepMore()
+{
+    const VLRun::Out out
+        = VLRun::run(script("head -c 3000000 /dev/zero | tr '\\0' x"), {}, std::nullopt, 20, 4 * 1024 * 1024);
+    QCOMPARE(out.code, 0);
+    QCOMPARE(out.text.size(), 3000000);
+    const VLRun::Out capped = VLRun::run(script("head -c 3000000 /dev/zero | tr '\\0' x"), {}, std::nullopt, 20);
+    QCOMPARE(capped.code, 0); // the rest was read and dropped: the child ended normally
+    QCOMPARE(capped.text.size(), VLRun::defaultKept);
+}
+
+void TestRun::unreadStatusIsNoSuccess_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("exit 3") << QByteArray("exit 3");
+    QTest::newRow("false") << QByteArray("exec /bin/false");
+    QTest::newRow("killed by time-out") << QByteArray("exec sleep 10");
+}
+
+void TestRun::unreadStatusIsNoSuccess()
+{
+    // A host that ignores SIGCHLD has the system reap its children: their status is gone, and a
+    // status that could not be read must not pass for success.
+    QFETCH(QByteArray, body);
+    struct sigaction ignore {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {
+    };
+    QCOMPARE(sigaction(SIGCHLD, &ignore, &before), 0);
+    const VLRun::Out out = VLRun::run(script(body), {}, std::nullopt, 0.5);
+    sigaction(SIGCHLD, &before, nullptr);
+    QVERIFY(out.started);
+    QVERIFY(out.code != 0);
 }
 
 QTEST_GUILESS_MAIN(TestRun)

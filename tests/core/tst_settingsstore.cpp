@@ -1,15 +1,20 @@
 #include "Velmora/core/SettingsStore.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "platform/UserDefaults.h"
+#include "support/HostileFiles.h"
 #include "support/HubHome.h"
+#include "support/MemoryPeak.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
 #include <memory>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using Values = QHash<QString, VLValue>;
@@ -124,6 +129,57 @@ private slots:
         QCOMPARE(store.load("notes"), (Values { { "a", VLValue::ofBool(true) }, { "c", VLValue::ofString("x") } }));
         QVERIFY(writeFile(store.path("notes"), "not json"));
         QCOMPARE(store.load("notes"), Values {});
+    }
+
+    void fileLoadOfAHostileFile_data() { HostileFiles::addRows(); }
+
+    void fileLoadOfAHostileFile()
+    {
+        // Another app or user put something else where a module's settings file belongs.
+        QFETCH(QString, kind);
+        VLFileSettingsStore store;
+        const QString path = store.path("notes");
+        QVERIFY(QDir().mkpath(VLFileSettingsStore::dir()));
+        QVERIFY(HostileFiles::make(kind, path));
+        QVERIFY(MemoryPeak::reset());
+        QElapsedTimer clock;
+        clock.start();
+        Values loaded { { "x", VLValue::ofBool(true) } };
+        QVERIFY(HostileFiles::returnsWithin(
+            100, [&] { loaded = store.load("notes"); }, [&] { HostileFiles::releaseFifo(path); }));
+        QCOMPARE(loaded, Values {});
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        if (!MemoryPeak::meaningful())
+            QSKIP("resident memory is not the code's under the sanitizer; the load returned empty in time");
+        QVERIFY2(MemoryPeak::bytes() < 100 * 1024 * 1024, qPrintable(QString::number(MemoryPeak::bytes())));
+    }
+
+    void defaultsWriteSweepsStaleTemporaries()
+    {
+        // A writer killed between writing its temporary and the rename leaves "<domain>.plist.XXXXXX"
+        // behind; the next write of the domain removes those a minute old, and nothing else.
+        const QString folder = QDir::homePath() + "/Library/Preferences";
+        const QString plist = folder + "/app.orlin.sweep.plist";
+        QVERIFY(writeFile(plist + ".Ab3dE9", "old"));
+        QVERIFY(writeFile(plist + ".Zz0000", "old"));
+        QVERIFY(writeFile(plist + ".Qq1111", "young"));
+        QVERIFY(writeFile(plist + ".no-six", "other"));
+        QVERIFY(writeFile(folder + "/app.orlin.other.plist.Ab3dE9", "another domain's"));
+        for (const QString &name : QStringList {
+                 plist + ".Ab3dE9", plist + ".Zz0000", plist + ".no-six", folder + "/app.orlin.other.plist.Ab3dE9" }) {
+            const timespec old[2] = { { ::time(nullptr) - 120, 0 }, { ::time(nullptr) - 120, 0 } };
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(name).constData(), old, 0) == 0);
+        }
+
+        UserDefaults defaults("app.orlin.sweep");
+        QVERIFY(defaults.set("key", QStringLiteral("value")));
+        QVERIFY(defaults.synchronize());
+
+        QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+        left.removeAll("app.orlin.sweep.plist.lock");
+        QCOMPARE(left,
+            (QStringList { "app.orlin.other.plist.Ab3dE9", "app.orlin.sweep.plist", "app.orlin.sweep.plist.Qq1111",
+                "app.orlin.sweep.plist.no-six" }));
     }
 
     void defaultsSaveAndLoad()

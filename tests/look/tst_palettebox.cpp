@@ -47,6 +47,7 @@ private slots:
     void ink();
     void lockIsNotHeldWhileColoursResolve();
     void readersSeeWholePalettes();
+    void madeWhenFirstReadAndOnlyTheLast();
 };
 
 void TestPaletteBox::cleanup()
@@ -237,6 +238,37 @@ void TestPaletteBox::readersSeeWholePalettes()
     for (std::thread &t : readers)
         t.join();
     QCOMPARE(torn.load(), 0);
+}
+
+void TestPaletteBox::madeWhenFirstReadAndOnlyTheLast()
+{
+    // A look set field by field before anything draws: only the last maker runs, once, at the
+    // first read, and its palettes are the ones every reader sees.
+    int first = 0;
+    int last = 0;
+    VLPaletteBox::shared().setMaker([&first] {
+        ++first;
+        return std::make_pair(marked(0.1), marked(0.9));
+    });
+    VLPaletteBox::shared().setMaker([&last] {
+        ++last;
+        return std::make_pair(marked(0.2), marked(0.8));
+    });
+    QCOMPARE(last, 0);
+    QCOMPARE(VLPaletteBox::shared().l(), marked(0.2));
+    QCOMPARE(VLPaletteBox::shared().d(), marked(0.8));
+    QCOMPARE(vlDim().rgb(true), VLRGB(0.8, 0.8, 0.8));
+    QCOMPARE(first, 0);
+    QCOMPARE(last, 1);
+
+    // A stored pair replaces a maker that never ran.
+    VLPaletteBox::shared().setMaker([&first] {
+        ++first;
+        return std::make_pair(marked(0.1), marked(0.9));
+    });
+    VLPaletteBox::shared().set(marked(0.3), marked(0.7));
+    QCOMPARE(VLPaletteBox::shared().palette(false), marked(0.3));
+    QCOMPARE(first, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPaletteBox)

@@ -1,4 +1,5 @@
 #include "Velmora/core/hub/MenuBarHub.h"
+#include "support/ChildLines.h"
 #include "support/FakeNotifications.h"
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -119,6 +121,37 @@ private slots:
         QVERIFY(readFile(VLMenuBar::settingsFile(dir.path())).contains("\"net/in\""));
         QCOMPARE(notices.postedNames(), QStringList { "app.orlin.velmora.settings" });
         QCOMPARE(notices.posted.first().object, std::nullopt);
+    }
+
+    void editKeepsWhatElseTheFileHolds()
+    {
+        QTemporaryDir dir;
+        VLMenuBarSettings before;
+        before.hotkeys.insert("app.orlin.zeyn", "⌃⌥Z");
+        VLMenuBar::writeJSON(before, VLMenuBar::settingsFile(dir.path()));
+        VLMenuBar::edit(dir.path(), [](VLMenuBarSettings &settings) { settings.stripOff << "app.orlin.lab"; });
+        const VLMenuBarSettings after = VLMenuBar::settings(dir.path());
+        QCOMPARE(after.hotkeys, before.hotkeys);
+        QCOMPARE(after.stripOff, QStringList { "app.orlin.lab" });
+    }
+
+    void twoProcessesEditingKeepEveryChange()
+    {
+        // Two apps of the suite add 200 hot keys each to the same file at the same time.
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        const QByteArray token = QFile::encodeName(root + "/first");
+        const QByteArray lines = childLines(2, [&root, &token] {
+            const QString who = ::open(token.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0 ? "a" : "b";
+            for (int i = 0; i < 200; ++i) {
+                VLMenuBar::edit(root, [&who, i](VLMenuBarSettings &settings) {
+                    settings.hotkeys.insert(QStringLiteral("app.%1.%2").arg(who).arg(i), "F5");
+                });
+            }
+            return QByteArray("done");
+        });
+        QCOMPARE(lines, QByteArray("done\ndone\n"));
+        QCOMPARE(VLMenuBar::settings(root).hotkeys.size(), 400);
     }
 
     void hiddenList_data()

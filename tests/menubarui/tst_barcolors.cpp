@@ -98,9 +98,11 @@ private slots:
 
     void labelFromTheDesktop_data();
     void labelFromTheDesktop();
+    void medianSeesPastTheGlyph();
     void trayForeground_data();
     void trayForeground();
     void followsARealTray();
+    void readsThePanelBehindTheIcon();
     void desktopColoursFollowTheTray();
     void noDisplayMeansNoTrayColour();
 
@@ -149,27 +151,57 @@ void TestBarColors::labelFromTheDesktop_data()
 {
     QTest::addColumn<std::optional<QColor>>("tray");
     QTest::addColumn<std::optional<uint>>("scheme");
+    QTest::addColumn<std::optional<double>>("panel");
     QTest::addColumn<std::optional<QColor>>("label");
     const QColor orange(0xFF, 0x80, 0x00);
-    QTest::newRow("nothing known") << std::optional<QColor>() << std::optional<uint>() << std::optional<QColor>();
-    QTest::newRow("prefers dark") << std::optional<QColor>() << std::optional<uint>(1)
-                                  << std::optional<QColor>(BarColors::labelOn(true));
-    QTest::newRow("prefers light") << std::optional<QColor>() << std::optional<uint>(2)
-                                   << std::optional<QColor>(BarColors::labelOn(false));
+    const std::optional<QColor> onDark = BarColors::labelOn(true);
+    const std::optional<QColor> onLight = BarColors::labelOn(false);
+    const std::optional<double> light = 0.72; // trayer's #dddddd
+    const std::optional<double> dark = 0.02;
+    QTest::newRow("nothing known") << std::optional<QColor>() << std::optional<uint>() << std::optional<double>()
+                                   << std::optional<QColor>();
+    QTest::newRow("prefers dark") << std::optional<QColor>() << std::optional<uint>(1) << light << onDark;
+    QTest::newRow("prefers light") << std::optional<QColor>() << std::optional<uint>(2) << dark << onLight;
     QTest::newRow("no preference: a dark panel")
-        << std::optional<QColor>() << std::optional<uint>(0) << std::optional<QColor>(BarColors::labelOn(true));
+        << std::optional<QColor>() << std::optional<uint>(0) << std::optional<double>() << onDark;
     QTest::newRow("the tray's own colour wins")
-        << std::optional<QColor>(orange) << std::optional<uint>(2) << std::optional<QColor>(orange);
+        << std::optional<QColor>(orange) << std::optional<uint>(2) << dark << std::optional<QColor>(orange);
+    QTest::newRow("nothing stated, light panel")
+        << std::optional<QColor>() << std::optional<uint>() << light << onLight;
+    QTest::newRow("nothing stated, dark panel") << std::optional<QColor>() << std::optional<uint>() << dark << onDark;
+    QTest::newRow("no preference, light panel")
+        << std::optional<QColor>() << std::optional<uint>(0) << light << onLight;
+    QTest::newRow("mid grey panel") << std::optional<QColor>() << std::optional<uint>() << std::optional<double>(0.2)
+                                    << onLight;
 }
 
 void TestBarColors::labelFromTheDesktop()
 {
     QFETCH(std::optional<QColor>, tray);
     QFETCH(std::optional<uint>, scheme);
+    QFETCH(std::optional<double>, panel);
     QFETCH(std::optional<QColor>, label);
-    QCOMPARE(DesktopBarColors::labelFrom(tray, scheme), label);
+    QCOMPARE(DesktopBarColors::labelFrom(tray, scheme, panel), label);
     QVERIFY(BarColors::labelOn(true).lightness() > 200);
     QVERIFY(BarColors::labelOn(false).lightness() < 60);
+}
+
+void TestBarColors::medianSeesPastTheGlyph()
+{
+    // A light panel with a third of its pixels a white glyph, and again with a dark glyph.
+    QList<QRgb> withWhite(200, qRgb(0xdd, 0xdd, 0xdd));
+    QList<QRgb> withBlack = withWhite;
+    for (int i = 0; i < 66; ++i) {
+        withWhite[i * 3] = qRgb(255, 255, 255);
+        withBlack[i * 3] = qRgb(0, 0, 0);
+    }
+    const double panel = *TrayColorsWatcher::medianLuminance(QList<QRgb>(1, qRgb(0xdd, 0xdd, 0xdd)));
+    QVERIFY(qAbs(panel - 0.723) < 0.005);
+    QCOMPARE(TrayColorsWatcher::medianLuminance(withWhite), std::optional<double>(panel));
+    QCOMPARE(TrayColorsWatcher::medianLuminance(withBlack), std::optional<double>(panel));
+    QCOMPARE(*TrayColorsWatcher::medianLuminance({ qRgb(255, 255, 255) }), 1.0);
+    QCOMPARE(*TrayColorsWatcher::medianLuminance({ qRgb(0, 0, 0) }), 0.0);
+    QVERIFY(!TrayColorsWatcher::medianLuminance({}));
 }
 
 void TestBarColors::trayForeground_data()
@@ -204,6 +236,7 @@ void TestBarColors::followsARealTray()
     QSignalSpy changes(&watcher, &TrayColorsWatcher::foregroundChanged);
     tray.start(whiteOnDark);
     QTRY_COMPARE(watcher.foreground(), std::optional<QColor>(QColor(255, 255, 255)));
+    QVERIFY(watcher.hasHost());
 
     tray.setColors(darkOnLight);
     QTRY_COMPARE(watcher.foreground(), std::optional<QColor>(QColor::fromRgba64(0x2000, 0x2000, 0x2000)));
@@ -215,6 +248,7 @@ void TestBarColors::followsARealTray()
     QTRY_VERIFY(watcher.foreground().has_value());
     tray.stop();
     QTRY_VERIFY(!watcher.foreground());
+    QVERIFY(!watcher.hasHost());
     QCOMPARE(changes.count(), 5);
 
     // A new tray on the same display is found again.
@@ -222,6 +256,56 @@ void TestBarColors::followsARealTray()
     next.start(darkOnLight);
     QTRY_VERIFY(watcher.foreground().has_value());
     next.stop();
+}
+
+// A panel of a known colour with an icon window in it, both real windows on the display: the
+// watch reads the panel's lightness behind the icon, and reads it again when the icon moves.
+void TestBarColors::readsThePanelBehindTheIcon()
+{
+    const QByteArray display = startDisplay();
+    if (display.isEmpty())
+        QSKIP("no Xvfb on this machine");
+    xcb_connection_t *conn = xcb_connect(display.constData(), nullptr);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    const auto sync = [conn] { std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); };
+    const auto panel = [&](int x, uint32_t colour) {
+        const xcb_window_t window = xcb_generate_id(conn);
+        const uint32_t values[] = { colour, 1 }; // background pixel, override redirect
+        xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), 0, 100, 30, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(conn, window);
+        return window;
+    };
+    const xcb_window_t light = panel(0, 0xDDDDDD);
+    const xcb_window_t dark = panel(150, 0x202020);
+    // The icon takes its panel's background, as tray icons do.
+    const xcb_window_t icon = xcb_generate_id(conn);
+    const uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, icon, light, 40, 3, 24, 24, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        screen->root_visual, XCB_CW_BACK_PIXMAP, &parentRelative);
+    xcb_map_window(conn, icon);
+    sync();
+
+    TrayColorsWatcher watcher(display);
+    QTRY_VERIFY(watcher.settled());
+    QVERIFY(!watcher.background());
+    watcher.lookBehind(icon);
+    QTRY_VERIFY(watcher.background().has_value());
+    QVERIFY(qAbs(*watcher.background() - 0.723) < 0.01);
+
+    // Embedded anew in the dark panel.
+    xcb_reparent_window(conn, icon, dark, 40, 3);
+    sync();
+    QTRY_VERIFY(watcher.background() && *watcher.background() < 0.05);
+
+    // An icon that is taken down leaves nothing to look at.
+    xcb_unmap_window(conn, icon);
+    sync();
+    QTRY_VERIFY(!watcher.background());
+    xcb_destroy_window(conn, light);
+    xcb_destroy_window(conn, dark);
+    sync();
+    xcb_disconnect(conn);
 }
 
 void TestBarColors::desktopColoursFollowTheTray()

@@ -11,10 +11,10 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookSettings.h"
+#include "Velmora/ui/Skins.h"
 #include "Velmora/ui/Sparkline.h"
 #include "Velmora/ui/StatusDot.h"
 #include "Velmora/ui/SymbolIcons.h"
-#include "Velmora/ui/ToggleRow.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -139,6 +140,10 @@ private slots:
     void searchFieldFor17RowsAndFiltering();
     void submenuFoldsOpenAndGrowsTheWindow();
     void toggleSetsThenRebuilds();
+    void toggleRowIsASwitchAtTheTrailingEdge_data();
+    void toggleRowIsASwitchAtTheTrailingEdge();
+    void infoDotsTakeTheRowsScheme_data();
+    void infoDotsTakeTheRowsScheme();
     void escapeClearsTheSearchThenCloses();
     void commandKeyRunsOnlyAnEnabledRow();
     void unclaimedCommandKeyStillQuits();
@@ -487,14 +492,112 @@ void TestMenuPanel::toggleSetsThenRebuilds()
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
     const int before = builds;
-    VLToggleRow *toggle = panel.host()->findChild<VLToggleRow *>(QStringLiteral("vl-menu-switch"));
-    QVERIFY(!toggle->isOn());
+    VLMiniSwitch *toggle = panel.host()->findChild<VLMiniSwitch *>(QStringLiteral("vl-menu-switch"));
+    QVERIFY(!toggle->isChecked());
     QTest::mouseClick(toggle, Qt::LeftButton);
     QCOMPARE(calls, QStringList { QStringLiteral("set 1") });
     QCOMPARE(builds, before + 1);
     QVERIFY(panel.isOpen());
     // The rebuilt row reads the new state.
-    QTRY_VERIFY(panel.host()->findChild<VLToggleRow *>(QStringLiteral("vl-menu-switch"))->isOn());
+    QTRY_VERIFY(panel.host()->findChild<VLMiniSwitch *>(QStringLiteral("vl-menu-switch"))->isChecked());
+}
+
+void TestMenuPanel::toggleRowIsASwitchAtTheTrailingEdge_data()
+{
+    pictures_data();
+}
+
+// The row reads as the platform's switch rows do: icon, title, and the small switch at the
+// trailing edge; the switch alone flips the value, the title does not.
+void TestMenuPanel::toggleRowIsASwitchAtTheTrailingEdge()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    const bool ru = language == QStringLiteral("ru");
+    bool on = false;
+    QStringList calls;
+    QWidget host;
+    host.setFixedWidth(332);
+    VLEnvironment::setColorScheme(&host, dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
+    // The panel's surface behind the rows, as the panel lays it.
+    QPalette surface = host.palette();
+    surface.setColor(QPalette::Window, Look::surfaceColor().resolve(dark));
+    host.setPalette(surface);
+    host.setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(8, 8, 8, 8);
+    auto *row = new VLMenuToggleRow(VLMenuToggle(
+                                        ru ? QStringLiteral("Открывать при входе") : QStringLiteral("Open at login"),
+                                        std::nullopt, QStringLiteral("gearshape.2.fill"), [&on] { return on; },
+                                        [&](bool value) {
+                                            calls << QStringLiteral("set %1").arg(value);
+                                            on = value;
+                                        }),
+        0, [&calls] { calls << QStringLiteral("changed"); });
+    column->addWidget(row);
+    auto *plain = new VLMenuToggleRow(VLMenuToggle(
+                                          ru ? QStringLiteral("Звук") : QStringLiteral("Sound"), std::nullopt,
+                                          std::nullopt, [] { return true; }, [](bool) {}),
+        0, {});
+    column->addWidget(plain);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    VLMiniSwitch *toggle = row->toggle();
+    QVERIFY(toggle->isVisible());
+    // The switch ends 10 points before the row's trailing edge, after the whole title.
+    QCOMPARE(toggle->geometry().right() + 1, row->width() - 10);
+    QVERIFY(toggle->geometry().left() > row->title()->geometry().left());
+    QVERIFY(toggle->geometry().left() >= row->title()->geometry().right());
+    QVERIFY(toggle->height() < row->height());
+    QCOMPARE(plain->toggle()->geometry().right(), toggle->geometry().right());
+    QVERIFY(plain->toggle()->isChecked());
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(QDir().mkpath(m_shots));
+    QVERIFY(host.grab().save(
+        m_shots + QStringLiteral("/menu-toggle-row-%1-%2.png").arg(language, dark ? "dark" : "light")));
+
+    // A click on the title changes nothing; a click on the switch sets, then reports the change.
+    QTest::mouseClick(row->title(), Qt::LeftButton);
+    QVERIFY(calls.isEmpty());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(calls, (QStringList { QStringLiteral("set 1"), QStringLiteral("changed") }));
+    QVERIFY(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(calls.size(), 4);
+    QVERIFY(!on);
+    QVERIFY(!toggle->isChecked());
+}
+
+void TestMenuPanel::infoDotsTakeTheRowsScheme_data()
+{
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("yellow light") << int(VLMenuTone::yellow) << false << QColor(255, 204, 0);
+    QTest::newRow("yellow dark") << int(VLMenuTone::yellow) << true << QColor(255, 214, 10);
+    QTest::newRow("blue light") << int(VLMenuTone::blue) << false << QColor(0, 122, 255);
+    QTest::newRow("blue dark") << int(VLMenuTone::blue) << true << QColor(10, 132, 255);
+    QTest::newRow("purple dark") << int(VLMenuTone::purple) << true << QColor(191, 90, 242);
+}
+
+// An info line's dot is the tone's colour in the scheme the row is drawn in, as pills are.
+void TestMenuPanel::infoDotsTakeTheRowsScheme()
+{
+    QFETCH(int, tone);
+    QFETCH(bool, dark);
+    QFETCH(QColor, color);
+    QWidget host;
+    VLEnvironment::setColorScheme(&host, dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
+    auto *column = new QVBoxLayout(&host);
+    auto *view
+        = new VLMenuEntryView(VLMenuEntry::info(QStringLiteral("Bluetooth is off"), VLMenuTone(tone)), nullptr, 0);
+    column->addWidget(view);
+    host.show();
+    VLStatusDot *dot = view->findChild<VLStatusDot *>(QStringLiteral("vl-menu-info-dot"));
+    QVERIFY(dot);
+    QCOMPARE(dot->color(), color);
+    QCOMPARE(dot->color(), vlMenuToneColor(VLMenuTone(tone), dark));
 }
 
 void TestMenuPanel::escapeClearsTheSearchThenCloses()

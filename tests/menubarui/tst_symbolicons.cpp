@@ -1,5 +1,8 @@
 #include "Velmora/ui/SymbolIcons.h"
 
+#include "Velmora/menubar/MenuEntryViews.h"
+#include "Velmora/menubar/MenuModel.h"
+
 #include <QDir>
 #include <QPainter>
 #include <QSet>
@@ -18,6 +21,19 @@ qint64 ink(const QImage &image)
     return sum;
 }
 
+// Whether every fully opaque pixel of the image has the colour: a glyph drawn in one colour.
+bool opaqueOnlyIn(const QImage &image, const QColor &color)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255 && c != color)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestSymbolIcons : public QObject
@@ -27,7 +43,10 @@ private slots:
     void initTestCase();
     void theAppsSymbolsAreDrawn_data();
     void theAppsSymbolsAreDrawn();
+    void everySuiteAppsSymbolIsDrawn_data();
+    void everySuiteAppsSymbolIsDrawn();
     void unknownNameDrawsNothing();
+    void iconDrawsTheGlyphWhenAskedAndCopiesKeepIt();
     void everyNameIsDrawnOnce();
     void variableLightsTheWavesUpToItsLevel();
     void sheetOfEveryGlyph();
@@ -58,14 +77,44 @@ void TestSymbolIcons::theAppsSymbolsAreDrawn()
     QCOMPARE(image.size(), QSize(qCeil(size.width() * 2), 26));
     QVERIFY(ink(image) > 0);
     // Drawn in the asked colour only.
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.alpha() == 255)
-                QCOMPARE(c, QColor(200, 0, 0));
-        }
-    }
+    QVERIFY(opaqueOnlyIn(image, QColor(200, 0, 0)));
     QVERIFY(!VLSymbolIcons::icon(symbol).isNull());
+}
+
+void TestSymbolIcons::everySuiteAppsSymbolIsDrawn_data()
+{
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<QString>("symbol");
+    const QHash<QString, QString> &known = VLAppSymbols::known();
+    QCOMPARE(known.size(), 25);
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        QTest::newRow(qPrintable(it.key())) << it.key() << it.value();
+}
+
+// A menu row naming a suite app shows that app's own symbol, never the generic window.
+void TestSymbolIcons::everySuiteAppsSymbolIsDrawn()
+{
+    QFETCH(QString, bundle);
+    QFETCH(QString, symbol);
+    QVERIFY2(VLSymbolIcons::known(symbol), qPrintable(symbol));
+    QVERIFY(ink(VLSymbolIcons::image(symbol, 13, Qt::black)) > 0);
+    QCOMPARE(vlMenuSymbol(std::nullopt, bundle), symbol);
+}
+
+void TestSymbolIcons::iconDrawsTheGlyphWhenAskedAndCopiesKeepIt()
+{
+    // An icon is drawn only when asked for its picture; it is then the glyph in the given colour,
+    // at the two sizes menus use, and so is every copy of it.
+    const QIcon icon = VLSymbolIcons::icon(QStringLiteral("paperplane"), QColor(0, 0, 200));
+    QVERIFY(!icon.isNull());
+    const QIcon copy = icon;
+    for (const QIcon &one : { icon, copy }) {
+        QCOMPARE(one.availableSizes(), (QList<QSize> { QSize(32, 32), QSize(64, 64) }));
+        const QImage picture = one.pixmap(QSize(16, 16), 2).toImage();
+        QCOMPARE(picture.size(), QSize(32, 32));
+        QVERIFY(ink(picture) > 0);
+        QVERIFY(opaqueOnlyIn(picture, QColor(0, 0, 200)));
+    }
 }
 
 void TestSymbolIcons::everyNameIsDrawnOnce()

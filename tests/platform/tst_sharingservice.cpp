@@ -15,6 +15,7 @@ class TestSharingService : public QObject
 private slots:
     void noServiceUntilTheProgramInstallsOne();
     void testFactoryGoesOverTheInstalledOne();
+    void standInWindowReportsACancelledSend_data();
     void standInWindowReportsACancelledSend();
 };
 
@@ -57,8 +58,17 @@ void TestSharingService::testFactoryGoesOverTheInstalledOne()
     QVERIFY(!qobject_cast<Marked *>(real.get()));
 }
 
+void TestSharingService::standInWindowReportsACancelledSend_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// Cancel, or Esc as in every dialog, closes the window and reports a cancelled send.
 void TestSharingService::standInWindowReportsACancelledSend()
 {
+    QFETCH(bool, escape);
     PlatformWindows::install();
     auto service = SharingService::airDrop();
     QVERIFY(service);
@@ -72,7 +82,12 @@ void TestSharingService::standInWindowReportsACancelledSend()
     QVERIFY(list);
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(1)->text(), QStringLiteral("/tmp/b.png"));
-    QTest::mouseClick(standIn()->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    if (escape) {
+        QVERIFY(QTest::qWaitForWindowActive(standIn()));
+        QTest::keyClick(list, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(standIn()->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    }
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().at(0).value<QList<QUrl>>(), items);
     QCOMPARE(failed.first().at(1).toInt(), SharingService::cancelledCode);

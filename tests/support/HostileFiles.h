@@ -8,8 +8,12 @@
 #include <QString>
 #include <QTest>
 
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace HostileFiles {
@@ -37,6 +41,32 @@ inline bool make(const QString &kind, const QString &path)
         return ::close(fd) == 0 && sized;
     }
     return false;
+}
+
+// Lets a reader stuck opening the FIFO at `path` go on (it sees an empty file), so that a test
+// whose reader did not return in time ends instead of hanging.
+inline void releaseFifo(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Runs `call` on a thread of its own and waits at most `ms` for it to return; true when it did.
+// A call still running then is let go by `release` (see releaseFifo) and joined.
+inline bool returnsWithin(int ms, const std::function<void()> &call, const std::function<void()> &release)
+{
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    std::thread worker([&call, &done] {
+        call();
+        done.set_value();
+    });
+    const bool inTime = returned.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    while (!inTime && returned.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        release();
+    worker.join();
+    return inTime;
 }
 
 // Valid content padded with white space past the size of any settings file, so that only the

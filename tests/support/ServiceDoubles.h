@@ -57,7 +57,7 @@ public:
     bool openUrl(const QUrl &url) override
     {
         urls << url;
-        return true;
+        return opens;
     }
     bool openPath(const QString &path) override
     {
@@ -75,6 +75,7 @@ public:
     QList<QUrl> urls;
     QStringList paths;
     QStringList revealed; // items shown selected in the file manager
+    bool opens = true; // false: the desktop has nothing to open addresses with
 };
 
 class FakeSystemSettings final : public SystemSettings
@@ -83,9 +84,10 @@ public:
     bool open(const QUrl &address) override
     {
         opened << address.toString();
-        return true;
+        return opens;
     }
     QStringList opened; // exact addresses, "x-apple.systempreferences:…"
+    bool opens = true; // false: no settings program on this desktop
 };
 
 class FakeAppleScript final : public AppleScript

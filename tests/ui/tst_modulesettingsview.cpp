@@ -14,11 +14,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 Q_DECLARE_METATYPE(VLValue)
 
@@ -38,6 +42,8 @@ private slots:
     void toggleWrites();
     void stepperRange();
     void typingSavesEachKeystroke();
+    void typingSavesOffTheMainThread();
+    void unsavedValueShowsItsProblemWhenItLands();
     void refusedValueShowsProblem_data();
     void refusedValueShowsProblem();
     void resetShownExactlyWhenNotDefault();
@@ -79,6 +85,45 @@ QList<VLSetting> sample()
             text(QStringLiteral("Режим"), QStringLiteral("Mode")), choices(3)),
         VLSetting::ofString(QStringLiteral("name"), QString(), text(QStringLiteral("Имя"), QStringLiteral("Name"))) };
 }
+
+// A store that takes a while to save, as an fsynced hub write does, and notes on which thread each
+// save ran and what it held; it can be told to fail.
+class SlowStore final : public VLSettingsStore
+{
+public:
+    QString place() const override { return QStringLiteral("slow"); }
+    QHash<QString, VLValue> load(const QString &) override
+    {
+        QMutexLocker locker(&lock);
+        return stored;
+    }
+    void save(const QString &, const QHash<QString, VLValue> &values) override
+    {
+        QThread::msleep(50);
+        QMutexLocker locker(&lock);
+        onMainThread << (QThread::currentThread() == QCoreApplication::instance()->thread());
+        if (failing)
+            throw std::runtime_error("disk full");
+        stored = values;
+        saved << values.value(QStringLiteral("name"), VLValue::ofString(QString())).asString().value_or(QString());
+    }
+    QStringList savedNames()
+    {
+        QMutexLocker locker(&lock);
+        return saved;
+    }
+    QList<bool> threads()
+    {
+        QMutexLocker locker(&lock);
+        return onMainThread;
+    }
+
+    QMutex lock;
+    QHash<QString, VLValue> stored;
+    QStringList saved;
+    QList<bool> onMainThread;
+    bool failing = false;
+};
 
 } // namespace
 
@@ -153,9 +198,10 @@ void TestModuleSettingsView::choiceControl()
         QCOMPARE(menu->count(), count);
         QCOMPARE(menu->currentData(), QVariant(QStringLiteral("c0")));
         emit menu->activated(1);
-        QCOMPARE(menu->currentData(), QVariant(QStringLiteral("c1")));
+        // The menu shows the value in force once the save has landed.
+        QTRY_COMPARE(menu->currentData(), QVariant(QStringLiteral("c1")));
     }
-    QCOMPARE(settings->value(QStringLiteral("mode")), VLValue::ofString(QStringLiteral("c1")));
+    QTRY_COMPARE(settings->value(QStringLiteral("mode")), VLValue::ofString(QStringLiteral("c1")));
 }
 
 void TestModuleSettingsView::toggleWrites()
@@ -166,7 +212,8 @@ void TestModuleSettingsView::toggleWrites()
     QVERIFY(toggle);
     QVERIFY(toggle->isOn());
     toggle->click();
-    QCOMPARE(view.modules().first().settings->value(QStringLiteral("sound")), VLValue::ofBool(false));
+    QTRY_COMPARE(view.modules().first().settings->value(QStringLiteral("sound")), VLValue::ofBool(false));
+    QTRY_VERIFY(!view.findChild<VLModuleSettingsSection *>()->saving(QStringLiteral("sound")));
     // A change made elsewhere moves the control.
     view.modules().first().settings->set(QStringLiteral("sound"), true);
     QVERIFY(toggle->isOn());
@@ -186,11 +233,11 @@ void TestModuleSettingsView::stepperRange()
     QCOMPARE(limit->minimum(), 1);
     QCOMPARE(limit->maximum(), 10);
     limit->stepBy(100);
-    QCOMPARE(view.modules().first().settings->value(QStringLiteral("limit")), VLValue::ofInt(10));
+    QTRY_COMPARE(view.modules().first().settings->value(QStringLiteral("limit")), VLValue::ofInt(10));
     auto *free = view.findChild<QSpinBox *>(QStringLiteral("moduleSetting.free"));
     QCOMPARE(free->singleStep(), 5);
     free->stepBy(-3);
-    QCOMPARE(view.modules().first().settings->value(QStringLiteral("free")), VLValue::ofInt(-15));
+    QTRY_COMPARE(view.modules().first().settings->value(QStringLiteral("free")), VLValue::ofInt(-15));
 }
 
 void TestModuleSettingsView::typingSavesEachKeystroke()
@@ -204,14 +251,55 @@ void TestModuleSettingsView::typingSavesEachKeystroke()
     auto *reset = view.findChild<QPushButton *>(QStringLiteral("moduleReset"));
     QVERIFY(!reset->isVisibleTo(&view));
     QTest::keyClick(field, Qt::Key_A);
-    QCOMPARE(view.modules().first().settings->value(QStringLiteral("name")), VLValue::ofString(QStringLiteral("a")));
-    QVERIFY(reset->isVisibleTo(&view));
+    QTRY_COMPARE(
+        view.modules().first().settings->value(QStringLiteral("name")), VLValue::ofString(QStringLiteral("a")));
+    QTRY_VERIFY(reset->isVisibleTo(&view));
     QTest::keyClick(field, Qt::Key_B);
-    QCOMPARE(view.modules().first().settings->value(QStringLiteral("name")), VLValue::ofString(QStringLiteral("ab")));
+    QTRY_COMPARE(
+        view.modules().first().settings->value(QStringLiteral("name")), VLValue::ofString(QStringLiteral("ab")));
     reset->click();
-    QVERIFY(!reset->isVisibleTo(&view));
-    QCOMPARE(field->text(), QString());
+    QTRY_VERIFY(!reset->isVisibleTo(&view));
+    QTRY_COMPARE(field->text(), QString());
     QVERIFY(view.modules().first().settings->isDefault());
+}
+
+void TestModuleSettingsView::typingSavesOffTheMainThread()
+{
+    auto store = std::make_shared<SlowStore>();
+    auto settings = std::make_shared<VLModuleSettings>(m_id, sample(), store);
+    VLModuleSettingsSection section(text(QStringLiteral("М"), QStringLiteral("M")), settings);
+    section.show();
+    auto *field = section.findChild<QLineEdit *>(QStringLiteral("moduleSetting.name"));
+    const QString typed = QStringLiteral("abcdefghijklmnopqrst");
+    QTest::keyClicks(field, typed);
+    // What is typed stays in the field while the saves run behind it.
+    QCOMPARE(field->text(), typed);
+    QTRY_COMPARE(store->savedNames().value(store->savedNames().size() - 1), typed);
+    QTRY_VERIFY(!section.saving(QStringLiteral("name")));
+    QCOMPARE(settings->stringValue(QStringLiteral("name")), typed);
+    QCOMPARE(field->text(), typed);
+    QVERIFY(!store->threads().contains(true));
+    // In order, and quick changes taken together: each save holds more of the text than the last.
+    const QStringList saved = store->savedNames();
+    QVERIFY2(saved.size() < typed.size(), qPrintable(saved.join(u',')));
+    for (qsizetype i = 1; i < saved.size(); ++i)
+        QVERIFY(saved.at(i).startsWith(saved.at(i - 1)) && saved.at(i).size() > saved.at(i - 1).size());
+}
+
+void TestModuleSettingsView::unsavedValueShowsItsProblemWhenItLands()
+{
+    auto store = std::make_shared<SlowStore>();
+    store->failing = true;
+    auto settings = std::make_shared<VLModuleSettings>(m_id, sample(), store);
+    VLModuleSettingsSection section(text(QStringLiteral("М"), QStringLiteral("M")), settings);
+    section.show();
+    auto *field = section.findChild<QLineEdit *>(QStringLiteral("moduleSetting.name"));
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QCOMPARE(field->text(), QStringLiteral("x"));
+    QTRY_COMPARE(section.problem(), std::optional<QString>(QStringLiteral("Error: disk full")));
+    // The value in force did not change, and the field shows it again.
+    QCOMPARE(field->text(), QString());
+    QVERIFY(settings->isDefault());
 }
 
 void TestModuleSettingsView::refusedValueShowsProblem_data()
@@ -247,7 +335,7 @@ void TestModuleSettingsView::refusedValueShowsProblem()
     QCOMPARE(line->inkColor(), VLSystemColor::red(VLEnvironment::isDark(line)));
     // The next good change clears it.
     section->write(QStringLiteral("limit"), VLValue::ofInt(3));
-    QVERIFY(!section->problem());
+    QTRY_VERIFY(!section->problem());
     QVERIFY(!line->isVisibleTo(&view));
 }
 

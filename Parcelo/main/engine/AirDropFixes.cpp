@@ -3,6 +3,7 @@
 #include "Parcelo/main/engine/AirDropState.h"
 
 #include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/OpenDownloads.h"
 #include "Parcelo/main/engine/Shell.h"
 #include "platform/AppleScript.h"
 #include "platform/SystemSettings.h"
@@ -99,12 +100,52 @@ void AirDropState::openFinderAirDropAfter(const std::optional<QString> &failure)
     setNote(failure ? *failure + QLatin1Char('\n') + hint : hint);
 }
 
-void AirDropState::openSettings(const QString &pane)
+bool AirDropState::openSettings(const QString &pane)
 {
     const QUrl address(QStringLiteral("x-apple.systempreferences:") + pane, QUrl::StrictMode);
     if (!address.isValid())
-        return;
-    SystemSettings::shared().open(address);
+        return false;
+    return SystemSettings::shared().open(address);
+}
+
+void AirDropState::openPane(const QString &pane)
+{
+    if (!openSettings(pane))
+        setNote(noSettingsProgramNote(pane));
+}
+
+void AirDropState::openDownloadsFolder()
+{
+    if (!openDownloads())
+        setNote(noDownloadsProgramNote());
+}
+
+QString AirDropState::noSettingsProgramNote(const QString &pane)
+{
+    // The pane by the name its button shows.
+    QString en = pane;
+    QString ru = pane;
+    if (pane == QLatin1String("com.apple.BluetoothSettings")
+        || pane == QLatin1String("com.apple.preference.security?Privacy_Bluetooth")) {
+        en = ru = QStringLiteral("Bluetooth");
+    } else if (pane == QLatin1String("com.apple.Network-Settings.extension")) {
+        en = QStringLiteral("Firewall");
+        ru = QStringLiteral("Брандмауэр");
+    } else if (pane == QLatin1String("com.apple.Sharing-Settings.extension")) {
+        en = QStringLiteral("Sharing");
+        ru = QStringLiteral("Общий доступ");
+    } else if (pane == QLatin1String("com.apple.Focus-Settings.extension")) {
+        en = QStringLiteral("Focus");
+        ru = QStringLiteral("Фокус");
+    }
+    return L::t(QStringLiteral("Не нашлось программы настроек для раздела «") + ru + QStringLiteral("»."),
+        QStringLiteral("No settings program for ") + en + QStringLiteral(" was found on this desktop."));
+}
+
+QString AirDropState::noDownloadsProgramNote()
+{
+    return L::t(QStringLiteral("Не нашлось программы, чтобы открыть «Загрузки»."),
+        QStringLiteral("No program to open Downloads was found on this desktop."));
 }
 
 void AirDropState::turnWifiOn(AirDropState *state)
@@ -124,7 +165,12 @@ Check AirDropState::attachFix(Check row)
         return row;
     // Fix actions hold the state weakly: a fix whose state is gone does nothing.
     const QPointer<AirDropState> self(this);
-    const auto pane = [](const QString &identifier) { return [identifier] { openSettings(identifier); }; };
+    const auto pane = [self](const QString &identifier) {
+        return [self, identifier] {
+            if (self)
+                self->openPane(identifier);
+        };
+    };
 
     if (row.id == QLatin1String("vis")) {
         row.fixTitle = L::t(QStringLiteral("Сделать «Для всех»"), QStringLiteral("Set to Everyone"));

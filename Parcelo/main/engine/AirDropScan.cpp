@@ -11,8 +11,6 @@
 #include "platform/ToolTable.h"
 #include "platform/Wifi.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 Check row(const QString &id, const QString &title, Level level, const QString &detail)
@@ -89,11 +87,8 @@ Check firewallRow(std::optional<bool> blockAll)
 
 Check sharingRow(const QString &natOutput)
 {
-    // Case-sensitive, anywhere in the text; \s also takes Unicode spaces.
-    static const QRegularExpression enabled(
-        QStringLiteral("Enabled\\s*=\\s*1"), QRegularExpression::UseUnicodePropertiesOption);
     const QString title = L::t(QStringLiteral("Общий доступ к интернету"), QStringLiteral("Internet Sharing"));
-    if (enabled.match(natOutput).hasMatch())
+    if (Parse::sharingEnabled(natOutput))
         return row(QStringLiteral("hot"), title, Level::warn,
             L::t(QStringLiteral("Раздача интернета включена — занимает Wi-Fi и мешает AirDrop."),
                 QStringLiteral("Internet Sharing is on — it occupies Wi-Fi and interferes with AirDrop.")));

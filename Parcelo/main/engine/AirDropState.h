@@ -63,8 +63,18 @@ public:
     // The row with its one-click fix, if it gets one. Used by the refresh for every row.
     Check attachFix(Check row);
 
-    // Opens a System Settings pane ("com.apple.BluetoothSettings", …); nothing on failure.
-    static void openSettings(const QString &pane);
+    // Opens a System Settings pane ("com.apple.BluetoothSettings", …); true when a settings
+    // program was asked to show it.
+    static bool openSettings(const QString &pane);
+    // Opens a pane as the "Open …" buttons do: when nothing on this desktop opens it, the note
+    // names the pane that could not be opened.
+    void openPane(const QString &pane);
+    // Opens the Downloads folder; when nothing on this desktop opens it, the note says so.
+    void openDownloadsFolder();
+
+    // The note lines of a pane, and of the Downloads folder, that nothing could open.
+    static QString noSettingsProgramNote(const QString &pane);
+    static QString noDownloadsProgramNote();
 
     // Bluetooth power, or nothing when it cannot be known. Main thread.
     static std::optional<bool> bluetoothState();

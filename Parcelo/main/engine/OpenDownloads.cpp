@@ -5,10 +5,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-void openDownloads()
+bool openDownloads()
 {
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
     if (folders.isEmpty() || folders.first().isEmpty())
-        return;
-    Workspace::shared().openUrl(QUrl::fromLocalFile(folders.first())); // what the desktop does with it is its own
+        return true;
+    // What the desktop then does with the folder is its own.
+    return Workspace::shared().openUrl(QUrl::fromLocalFile(folders.first()));
 }

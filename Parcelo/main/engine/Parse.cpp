@@ -21,6 +21,28 @@ std::optional<bool> firewallBlockAll(const QString &text)
     return std::nullopt;
 }
 
+bool sharingEnabled(const QString &text)
+{
+    // Read by hand rather than by a regular expression: the check runs at every refresh, and the
+    // expression engine is not worth loading for it. QChar::isSpace takes the same Unicode
+    // spaces as \s does.
+    const QLatin1String key("Enabled");
+    const auto skipSpaces = [&text](qsizetype at) {
+        while (at < text.size() && text.at(at).isSpace())
+            ++at;
+        return at;
+    };
+    for (qsizetype from = text.indexOf(key); from >= 0; from = text.indexOf(key, from + 1)) {
+        qsizetype at = skipSpaces(from + key.size());
+        if (at >= text.size() || text.at(at) != QLatin1Char('='))
+            continue;
+        at = skipSpaces(at + 1);
+        if (at < text.size() && text.at(at) == QLatin1Char('1'))
+            return true;
+    }
+    return false;
+}
+
 std::optional<bool> focusActive(const QByteArray &bytes)
 {
     // QJsonDocument rejects fragments: the top level must be an object or an array.

@@ -2,6 +2,8 @@
 
 #include "Velmora/access/agent/FileEntry.h"
 #include "platform/Home.h"
+#include "platform/PrivateFolder.h"
+#include "platform/SettingsFile.h"
 #include "platform/WriteAll.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -113,12 +116,15 @@ QString socketPath()
 
 std::optional<QString> key()
 {
-    QFile file(keyPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of key size is read, without blocking on a FIFO; what it holds is a key
+    // only in the key's own form.
+    const std::optional<QByteArray> bytes = SettingsFile::read(keyPath(), 4096);
+    if (!bytes)
         return std::nullopt;
-    // A key is 64 characters; a huge file is no key file of ours.
-    const QString text = QString::fromUtf8(file.read(4096)).trimmed();
-    if (text.isEmpty())
+    const QString text = QString::fromUtf8(*bytes).trimmed();
+    if (text.size() != 64 || !std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        }))
         return std::nullopt;
     return text;
 }
@@ -128,7 +134,8 @@ QString ensureKey()
     if (const std::optional<QString> existing = key())
         return *existing;
     const QString folder = dir();
-    if (!QDir().mkpath(folder))
+    errno = 0;
+    if (!PrivateFolder::make(folder))
         throw VLSystemFileError(errno ? errno : EACCES, folder);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 

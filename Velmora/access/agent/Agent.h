@@ -27,7 +27,8 @@ void setDir(const QString &path);
 QString keyPath();
 QString socketPath();
 
-// The shared key from the key file, trimmed; nothing when the file is missing or blank.
+// The shared key from the key file, trimmed; nothing when the file is missing, is no regular file
+// of key size, or holds anything but 64 lower-case hex digits.
 std::optional<QString> key();
 // The key, made when there is none: 32 random bytes as 64 lower-case hex digits in a 0600 file
 // inside a 0700 folder. Throws VLSystemFileError or VLFilesError::io.

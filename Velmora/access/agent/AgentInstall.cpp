@@ -1,6 +1,8 @@
 #include "Velmora/access/agent/Agent.h"
 
 #include "Velmora/access/agent/AgentShell.h"
+#include "platform/PrivateFolder.h"
+#include "platform/SettingsFile.h"
 #include "platform/ToolTable.h"
 
 #include <QDir>
@@ -75,14 +77,12 @@ std::optional<QString> install()
         return QStringLiteral("в ") + *app + QStringLiteral(" нет исполняемого файла агента");
 
     const QString target = plistPath();
-    QDir().mkpath(QFileInfo(target).path());
-    QDir().mkpath(QFileInfo(logPath()).path());
+    PrivateFolder::make(QFileInfo(target).path());
+    PrivateFolder::make(QFileInfo(logPath()).path());
 
     const QByteArray text = plist(program).toUtf8();
-    QFile current(target);
-    // A property list of ours is a few hundred bytes; anything far larger is not ours.
-    const bool unchanged = current.open(QIODevice::ReadOnly) && current.read(text.size() + 1) == text;
-    current.close();
+    // A property list of ours is a few hundred bytes; anything larger, or no regular file, is not ours.
+    const bool unchanged = SettingsFile::read(target, text.size()) == text;
     if (!unchanged) {
         launchctl({ QStringLiteral("bootout"), service() });
         QSaveFile out(target);

@@ -3,16 +3,22 @@
 #include "Velmora/access/agent/FileEntry.h"
 #include "Velmora/access/agent/UnixSocket.h"
 #include "platform/PeerCredentials.h"
+#include "platform/PrivateFolder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -21,6 +27,20 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+namespace {
+
+// One accepted connection, as the server's bookkeeping sees it. Every field but `fd` is guarded
+// by State::lock.
+struct Connection {
+    int fd = -1;
+    qint64 held = 0; // what its unfinished line holds
+    bool busy = false; // answering a request
+    bool dropped = false; // to be closed: its reader stops at once
+    qint64 idleSince = 0; // when it last began waiting for a line, on the steady clock in ms
+};
+
+} // namespace
 
 struct VLAgentServer::State {
     QString socketPath;
@@ -32,6 +52,12 @@ struct VLAgentServer::State {
     int wake[2] { -1, -1 }; // written by stop() to end the accept thread's wait
     QThread *thread = nullptr;
     QSemaphore connectionSlots { VLAgentServer::maxConnections };
+
+    mutable QMutex lock;
+    QWaitCondition released; // some connection gave bytes back
+    QList<Connection *> connections;
+    qint64 pending = 0;
+    qint64 peakPending = 0;
 };
 
 namespace {
@@ -57,51 +83,196 @@ QString plain(const QJsonValue &value)
     return QStringLiteral("null");
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Marks the connection to be closed and wakes its reader, which then gives its bytes back.
+void dropLocked(Connection &connection)
+{
+    if (connection.dropped)
+        return;
+    connection.dropped = true;
+    ::shutdown(connection.fd, SHUT_RDWR);
+}
+
+// Makes room for a new connection: the one waiting longest for a line, preferring one that has
+// sent nothing of it. A connection that is answering a request is left alone.
+void dropIdlest(VLAgentServer::State &state)
+{
+    QMutexLocker locker(&state.lock);
+    Connection *idlest = nullptr;
+    for (Connection *connection : std::as_const(state.connections)) {
+        if (connection->busy || connection->dropped)
+            continue;
+        if (!idlest
+            || std::pair(connection->held > 0, connection->idleSince) < std::pair(idlest->held > 0, idlest->idleSince))
+            idlest = connection;
+    }
+    if (idlest)
+        dropLocked(*idlest);
+}
+
 // Splits what a connection sends at every line feed, keeping what follows for the next request.
+// What its unfinished line holds is counted against the bound for all connections together.
 class LineReader
 {
 public:
-    explicit LineReader(int fd)
-        : m_fd(fd)
-    { }
+    LineReader(VLAgentServer::State &state, Connection &connection)
+        : m_state(state)
+        , m_connection(connection)
+    {
+        QMutexLocker locker(&m_state.lock);
+        m_connection.idleSince = steadyMs();
+        m_state.connections.append(&m_connection);
+    }
+    ~LineReader()
+    {
+        m_buffer = QByteArray();
+        QMutexLocker locker(&m_state.lock);
+        m_state.connections.removeOne(&m_connection);
+        m_state.pending -= m_connection.held;
+        m_connection.held = 0;
+        m_state.released.wakeAll();
+    }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
 
-    // The next line without its line feed; nothing when the connection should end.
+    // The next line without its line feed, valid until the next call of next() or consume();
+    // nothing when the connection should end.
     std::optional<QByteArray> next()
     {
+        consume();
+        {
+            QMutexLocker locker(&m_state.lock);
+            m_connection.busy = false;
+            m_connection.idleSince = steadyMs();
+        }
+        const QDeadlineTimer deadline(std::chrono::seconds(VLAgentServer::lineSeconds));
         for (;;) {
+            if (dropped())
+                return std::nullopt;
             const qsizetype end = m_buffer.indexOf('\n', m_scanned);
-            if (end >= 0) {
-                QByteArray line = m_buffer.left(end);
-                m_buffer.remove(0, end + 1);
-                m_scanned = 0;
-                return line;
-            }
+            if (end >= 0)
+                return handOut(end, end + 1);
             m_scanned = m_buffer.size();
             if (m_buffer.size() > VLUnixSocket::lineLimit)
                 return std::nullopt;
-            QByteArray chunk(65536, Qt::Uninitialized);
-            const ssize_t n = ::recv(m_fd, chunk.data(), size_t(chunk.size()), 0);
-            if (n < 0 && errno == EINTR)
+            pollfd wait { m_connection.fd, POLLIN, 0 };
+            const int ready = ::poll(&wait, 1, int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
+            if (ready < 0 && errno == EINTR)
                 continue;
-            if (n < 0)
+            if (ready <= 0)
+                return std::nullopt; // no complete line in time
+            if (m_buffer.capacity() - m_buffer.size() < chunk && !grow())
+                return std::nullopt;
+            const qsizetype at = m_buffer.size();
+            m_buffer.resize(m_buffer.capacity());
+            const ssize_t n = ::recv(m_connection.fd, m_buffer.data() + at, size_t(m_buffer.size() - at), 0);
+            m_buffer.resize(at + qMax<ssize_t>(n, 0));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n < 0 || dropped())
                 return std::nullopt;
             if (n == 0) {
                 // The stream ended: what is left is the last line.
                 if (m_buffer.isEmpty())
                     return std::nullopt;
-                QByteArray line = m_buffer;
-                m_buffer.clear();
-                m_scanned = 0;
-                return line;
+                return handOut(m_buffer.size(), m_buffer.size());
             }
-            m_buffer.append(chunk.constData(), n);
         }
     }
 
+    // Gives back what the line handed out last held; what followed it is kept.
+    void consume()
+    {
+        if (m_consumed == 0)
+            return;
+        m_buffer = m_buffer.mid(m_consumed);
+        m_consumed = 0;
+        m_scanned = 0;
+        account(qint64(m_buffer.size()) - m_reserved);
+    }
+
 private:
-    int m_fd;
+    static constexpr qsizetype chunk = 65536;
+
+    std::optional<QByteArray> handOut(qsizetype length, qsizetype consumed)
+    {
+        m_consumed = consumed;
+        QMutexLocker locker(&m_state.lock);
+        m_connection.busy = true;
+        return QByteArray::fromRawData(m_buffer.constData(), length);
+    }
+
+    bool dropped() const
+    {
+        QMutexLocker locker(&m_state.lock);
+        return m_connection.dropped;
+    }
+
+    // Adds to (or, negative, gives back from) what this connection holds.
+    void account(qint64 bytes)
+    {
+        QMutexLocker locker(&m_state.lock);
+        m_reserved += bytes;
+        m_connection.held += bytes;
+        m_state.pending += bytes;
+        m_state.peakPending = qMax(m_state.peakPending, m_state.pending);
+        if (bytes < 0)
+            m_state.released.wakeAll();
+    }
+
+    // Room for at least one more chunk, taken from the bound for all connections first. Past the
+    // bound the connection holding the most is closed: another one, whose bytes are awaited, or
+    // this one, which then ends.
+    bool grow()
+    {
+        const qint64 limit = VLUnixSocket::lineLimit + chunk;
+        const qint64 wanted = qMin(qMax(m_reserved + m_reserved / 2, qint64(m_buffer.size()) + chunk), limit);
+        const qint64 more = wanted - m_reserved;
+        {
+            QMutexLocker locker(&m_state.lock);
+            const QDeadlineTimer patience(std::chrono::seconds(2));
+            while (m_state.pending + more > VLAgentServer::maxPendingBytes) {
+                if (m_connection.dropped)
+                    return false;
+                qint64 freeing = 0;
+                Connection *largest = &m_connection;
+                qint64 most = m_connection.held + more;
+                for (Connection *other : std::as_const(m_state.connections)) {
+                    if (other->dropped)
+                        freeing += other->held;
+                    else if (other != &m_connection && !other->busy && other->held > most)
+                        largest = other, most = other->held;
+                }
+                if (m_state.pending - freeing + more > VLAgentServer::maxPendingBytes) {
+                    if (largest == &m_connection)
+                        return false;
+                    dropLocked(*largest);
+                }
+                if (!m_state.released.wait(&m_state.lock, patience))
+                    return false;
+            }
+            if (m_connection.dropped)
+                return false;
+            m_reserved += more;
+            m_connection.held += more;
+            m_state.pending += more;
+            m_state.peakPending = qMax(m_state.peakPending, m_state.pending);
+        }
+        m_buffer.reserve(wanted); // throws std::bad_alloc when there is no memory for it
+        return true;
+    }
+
+    VLAgentServer::State &m_state;
+    Connection &m_connection;
     QByteArray m_buffer;
+    qint64 m_reserved = 0; // what m_buffer may hold, as counted
     qsizetype m_scanned = 0;
+    qsizetype m_consumed = 0;
 };
 
 void serve(const std::shared_ptr<VLAgentServer::State> &state, int fd)
@@ -109,28 +280,49 @@ void serve(const std::shared_ptr<VLAgentServer::State> &state, int fd)
     timeval limit { 600, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-    LineReader reader(fd);
-    while (const std::optional<QByteArray> line = reader.next()) {
-        const QJsonDocument document = QJsonDocument::fromJson(*line);
-        const QJsonObject request = document.isObject() ? document.object() : QJsonObject();
-        const QJsonObject reply = VLAgentServer::handle(request, state->key, state->home);
-        if (reply.value(QStringLiteral("ok")) != QJsonValue(true)) {
-            const QString op = request.contains(QStringLiteral("op")) ? plain(request.value(QStringLiteral("op")))
-                                                                      : QStringLiteral("?");
-            QString where;
-            if (request.contains(QStringLiteral("path")))
-                where = plain(request.value(QStringLiteral("path")));
-            else if (request.contains(QStringLiteral("from")))
-                where = plain(request.value(QStringLiteral("from")));
-            const QString error
-                = reply.contains(QStringLiteral("error")) ? plain(reply.value(QStringLiteral("error"))) : QString();
-            state->log(op + QLatin1Char(' ') + where + QStringLiteral(": ") + error);
+    Connection connection;
+    connection.fd = fd;
+    try {
+        LineReader reader(*state, connection);
+        while (const std::optional<QByteArray> line = reader.next()) {
+            // An empty line ends the reading with no answer, as the end of the stream does.
+            if (line->isEmpty())
+                break;
+            QJsonObject request;
+            {
+                const QJsonDocument document = QJsonDocument::fromJson(*line);
+                reader.consume();
+                if (document.isObject())
+                    request = document.object();
+            }
+            QByteArray out;
+            const QJsonObject reply = VLAgentServer::answer(request, state->key, state->home, out);
+            if (reply.value(QStringLiteral("ok")) != QJsonValue(true)) {
+                const QString op = request.contains(QStringLiteral("op")) ? plain(request.value(QStringLiteral("op")))
+                                                                          : QStringLiteral("?");
+                QString where;
+                if (request.contains(QStringLiteral("path")))
+                    where = plain(request.value(QStringLiteral("path")));
+                else if (request.contains(QStringLiteral("from")))
+                    where = plain(request.value(QStringLiteral("from")));
+                const QString error
+                    = reply.contains(QStringLiteral("error")) ? plain(reply.value(QStringLiteral("error"))) : QString();
+                state->log(op + QLatin1Char(' ') + where + QStringLiteral(": ") + error);
+            }
+            request = QJsonObject();
+            if (out.isEmpty())
+                out = QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n';
+            try {
+                VLUnixSocket::writeAll(fd, out);
+            } catch (const VLFilesError &) {
+                break;
+            }
         }
+    } catch (const std::bad_alloc &) {
+        // What this connection asked for did not fit in memory: it alone ends.
         try {
-            VLUnixSocket::writeAll(fd, QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-        } catch (const VLFilesError &) {
-            break;
-        }
+            state->log(QStringLiteral("нет памяти для запроса — связь закрыта"));
+        } catch (const std::bad_alloc &) { }
     }
     ::close(fd);
 }
@@ -138,20 +330,21 @@ void serve(const std::shared_ptr<VLAgentServer::State> &state, int fd)
 void acceptLoop(const std::shared_ptr<VLAgentServer::State> &state)
 {
     while (state->running) {
-        // Past the bound, new connections wait in the listen queue until a slot frees.
-        if (!state->connectionSlots.tryAcquire(1, 200))
-            continue;
         pollfd waits[2] = { { state->fd, POLLIN, 0 }, { state->wake[0], POLLIN, 0 } };
         const int ready = ::poll(waits, 2, -1);
-        if (!state->running || (ready > 0 && waits[1].revents)) {
-            state->connectionSlots.release();
+        if (!state->running || (ready > 0 && waits[1].revents))
             break;
-        }
         if (ready < 0) {
-            state->connectionSlots.release();
             if (errno != EINTR)
                 state->log(QStringLiteral("accept: ") + systemText(errno));
             continue;
+        }
+        // Past the bound, the connection idle longest makes room; with every one of them busy,
+        // the new one waits in the listen queue until a slot frees.
+        if (!state->connectionSlots.tryAcquire()) {
+            dropIdlest(*state);
+            if (!state->connectionSlots.tryAcquire(1, 1000))
+                continue;
         }
         const int connection = ::accept4(state->fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
@@ -172,10 +365,17 @@ void acceptLoop(const std::shared_ptr<VLAgentServer::State> &state)
             state->connectionSlots.release();
             continue;
         }
-        std::thread([state, connection] {
-            serve(state, connection);
+        try {
+            std::thread([state, connection] {
+                serve(state, connection);
+                state->connectionSlots.release();
+            }).detach();
+        } catch (const std::exception &error) {
+            // No thread for it (no memory, or too many threads): this connection is closed.
+            ::close(connection);
             state->connectionSlots.release();
-        }).detach();
+            state->log(QStringLiteral("thread: ") + QString::fromLocal8Bit(error.what()));
+        }
     }
 }
 
@@ -204,7 +404,8 @@ void VLAgentServer::start()
 {
     State &s = *m_state;
     const QString folder = QFileInfo(s.socketPath).path();
-    if (!QDir().mkpath(folder))
+    errno = 0;
+    if (!PrivateFolder::make(folder))
         throw VLSystemFileError(errno ? errno : EACCES, folder);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     const QByteArray file = QFile::encodeName(s.socketPath);
@@ -252,4 +453,16 @@ void VLAgentServer::stop()
     if (fd != -1)
         ::close(fd);
     ::unlink(QFile::encodeName(s.socketPath).constData());
+}
+
+qint64 VLAgentServer::pendingBytes() const
+{
+    QMutexLocker locker(&m_state->lock);
+    return m_state->pending;
+}
+
+qint64 VLAgentServer::peakPendingBytes() const
+{
+    QMutexLocker locker(&m_state->lock);
+    return m_state->peakPending;
 }

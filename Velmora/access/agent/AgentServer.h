@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Velmora/access/agent/UnixSocket.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -28,11 +30,24 @@ public:
 
     // The places under the home folder that are never served.
     static const QStringList &forbidden();
-    // More connections than this wait in the listen queue until one ends.
+    // More connections than this wait in the listen queue until one ends; while they wait, the
+    // connection idle longest is closed to make room.
     static constexpr int maxConnections = 32;
+    // What the unfinished lines of all connections may hold together: one line of the largest
+    // size and a little more. Past it the connection holding the most is closed.
+    static constexpr qint64 maxPendingBytes = VLUnixSocket::lineLimit + (1 << 20);
+    // A connection that sends no complete line for this long is closed.
+    static constexpr int lineSeconds = 5;
+
+    // What unfinished lines hold now, and the most they held at once since the start.
+    qint64 pendingBytes() const;
+    qint64 peakPendingBytes() const;
 
     static bool fullDiskAccess(const QString &home);
     static QJsonObject handle(const QJsonObject &request, const QString &key, const QString &home);
+    // As handle, for sending: a file that is read is encoded straight into `line`, the whole reply
+    // with its line feed, and the result is then only {"ok": true}. Otherwise `line` stays empty.
+    static QJsonObject answer(const QJsonObject &request, const QString &key, const QString &home, QByteArray &line);
     // The cleaned path when the policy allows it.
     static std::optional<QString> allowed(const std::optional<QString> &path, const QString &home);
     // The path with its nearest existing ancestor resolved.

@@ -2,9 +2,19 @@
 
 #include <QHashFunctions>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
+
+// The whole number a JSON number stands for, when it is one that a size can hold. The range is
+// checked on the double, before anything is converted.
+std::optional<qint64> wholeBytes(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e15 || std::trunc(value) != value)
+        return std::nullopt;
+    return qint64(value);
+}
 
 QString lastComponent(const QString &path)
 {
@@ -25,7 +35,11 @@ QString VLFileEntry::ext() const
 
 QDateTime VLFileEntry::date() const
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(mtime * 1000.0), Qt::UTC);
+    // A time no millisecond count holds is no date.
+    const double milliseconds = mtime * 1000.0;
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) >= 9.2e18)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(milliseconds), Qt::UTC);
 }
 
 bool VLFileEntry::isBundle() const
@@ -56,11 +70,8 @@ std::optional<VLFileEntry> VLFileEntry::fromJson(const QJsonObject &object)
     entry.isDir = object.value(QStringLiteral("dir")).toBool(false);
     // Only an integral number is a size: 12.5 bytes is no size at all.
     const QJsonValue size = object.value(QStringLiteral("size"));
-    if (size.isDouble()) {
-        const double value = size.toDouble();
-        if (value == double(qint64(value)) && qAbs(value) < 9.0e15)
-            entry.size = qint64(value);
-    }
+    if (size.isDouble())
+        entry.size = wholeBytes(size.toDouble()).value_or(0);
     const QJsonValue mtime = object.value(QStringLiteral("mtime"));
     entry.mtime = mtime.isDouble() ? mtime.toDouble() : 0;
     return entry;
@@ -83,10 +94,10 @@ std::optional<VLFileEntry> VLFileEntry::decoded(const QJsonObject &object)
     const QJsonValue mtime = object.value(QStringLiteral("mtime"));
     if (!path.isString() || !name.isString() || !isDir.isBool() || !size.isDouble() || !mtime.isDouble())
         return std::nullopt;
-    const double bytes = size.toDouble();
-    if (bytes != double(qint64(bytes)) || qAbs(bytes) >= 9.0e15)
+    const std::optional<qint64> bytes = wholeBytes(size.toDouble());
+    if (!bytes)
         return std::nullopt;
-    return VLFileEntry { path.toString(), name.toString(), isDir.toBool(), qint64(bytes), mtime.toDouble() };
+    return VLFileEntry { path.toString(), name.toString(), isDir.toBool(), *bytes, mtime.toDouble() };
 }
 
 size_t qHash(const VLFileEntry &entry, size_t seed)

@@ -179,9 +179,10 @@ QByteArray readLocally(const QString &p, qint64 max)
         int fd;
         ~Closer() { ::close(fd); }
     } closer { fd };
+    // Only a regular file has contents to give: a folder, a FIFO or a device has none.
     struct stat info {
     };
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         throw VLFilesError::io(missing);
     // The size is checked before anything is read, and the reading stops past max, so a file that
     // is too large, or grows meanwhile, is never held in memory whole.
@@ -502,7 +503,8 @@ QString materialize(const QString &path)
         if (old.startsWith(prefix))
             removeItem(cache + QLatin1Char('/') + old);
     }
-    if (!QDir().mkpath(version))
+    errno = 0;
+    if (!PrivateFolder::make(version))
         throw VLSystemFileError(errno ? errno : EACCES, version);
 
     // Made under a name of its own inside the version folder and renamed into place when whole.

@@ -1,16 +1,20 @@
 #include "Velmora/access/agent/LocalFiles.h"
 
+#include "platform/PrivateFolder.h"
 #include "platform/WriteAll.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,37 +27,6 @@ QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
 }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    { }
-    Descriptor(Descriptor &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    { }
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 [[noreturn]] void fail(const QString &path)
 {
@@ -90,28 +63,26 @@ QString join(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-// Where an open descriptor really is, as the kernel resolved it.
-QString realPathOf(int fd)
-{
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(link.constData(), buffer.data(), size_t(buffer.size()));
-    if (n <= 0 || n >= buffer.size())
-        return {};
-    buffer.truncate(n);
-    return QFile::decodeName(buffer);
-}
-
 void check(const VLPathFilter &guard, const QString &realPath)
 {
     if (guard && (realPath.isEmpty() || !guard(realPath)))
         throw VLFilesError::denied(VLLocalFiles::refusal());
 }
 
+double seconds(const struct stat &info)
+{
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+}
+
+bool sameItem(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The folder that holds `path`, opened, its real place checked together with the item's name.
 // With `create`, missing folders are made one by one below the nearest existing one, each made
 // and entered through its parent's descriptor, so no link swapped in meanwhile is followed.
-Descriptor openParent(const QString &path, bool create, const VLPathFilter &guard)
+VLDescriptor openParent(const QString &path, bool create, const VLPathFilter &guard)
 {
     const QString item = trimmed(path);
     const QString parent = parentOf(item);
@@ -121,17 +92,17 @@ Descriptor openParent(const QString &path, bool create, const VLPathFilter &guar
 
     QString existing = parent;
     QStringList missing;
-    Descriptor folder(::open(encoded(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    while (folder.get() < 0 && create && errno == ENOENT && existing != QLatin1String("/")
+    VLDescriptor folder(::open(encoded(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (!folder.isOpen() && create && errno == ENOENT && existing != QLatin1String("/")
         && existing != QLatin1String(".")) {
         missing.prepend(lastComponent(existing));
         existing = parentOf(existing);
         folder.reset(::open(encoded(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    if (folder.get() < 0)
+    if (!folder.isOpen())
         fail(parent);
 
-    QString real = realPathOf(folder.get());
+    QString real = folder.realPath();
     QString planned = real;
     for (const QString &part : missing)
         planned = join(planned, part);
@@ -141,20 +112,36 @@ Descriptor openParent(const QString &path, bool create, const VLPathFilter &guar
         const QByteArray bytes = encoded(part);
         if (::mkdirat(folder.get(), bytes.constData(), 0777) != 0 && errno != EEXIST)
             fail(join(real, part));
-        Descriptor next(::openat(folder.get(), bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.get() < 0)
+        VLDescriptor next(::openat(folder.get(), bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.isOpen())
             fail(join(real, part));
         folder = std::move(next);
-        real = realPathOf(folder.get());
+        real = folder.realPath();
     }
     check(guard, join(real, name));
     return folder;
 }
 
+// The item itself (a link stays a link) inside an opened folder, and what it is.
+struct Child {
+    VLDescriptor fd; // O_PATH, not following a final link
+    struct stat info {
+    };
+};
+
+Child openChild(int folder, const QByteArray &name, const QString &shown)
+{
+    Child child;
+    child.fd.reset(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!child.fd.isOpen() || ::fstat(child.fd.get(), &child.info) != 0)
+        fail(shown);
+    return child;
+}
+
 // The names in an open folder, "." and ".." left out; the folder's own descriptor stays open.
 QList<QByteArray> childNames(int folder, const QString &shown)
 {
-    const int own = ::dup(folder);
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *stream = own < 0 ? nullptr : ::fdopendir(own);
     if (!stream) {
         const int error = errno;
@@ -173,19 +160,54 @@ QList<QByteArray> childNames(int folder, const QString &shown)
     return names;
 }
 
-// The whole of one item, copied below `to` (a folder descriptor) under `name`: folders with their
-// contents, links as links, files with their rights.
-void copyItem(int fromFolder, const QByteArray &fromName, int toFolder, const QByteArray &toName, const QString &shown)
+// The names sorted by Unicode scalar values after canonical composition.
+QList<QByteArray> sortedNames(int folder, const QString &shown)
 {
-    struct stat info {
+    struct Named {
+        QList<uint> key;
+        QByteArray name;
     };
-    if (::fstatat(fromFolder, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        fail(shown);
-    const mode_t rights = info.st_mode & 07777;
+    QList<Named> named;
+    for (const QByteArray &name : childNames(folder, shown))
+        named.append({ QFile::decodeName(name).normalized(QString::NormalizationForm_C).toUcs4(), name });
+    std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.key < b.key; });
+    QList<QByteArray> names;
+    names.reserve(named.size());
+    for (const Named &item : std::as_const(named))
+        names << item.name;
+    return names;
+}
 
-    if (S_ISLNK(info.st_mode)) {
+VLFileEntry entryOf(const QString &path, const struct stat &followed, const struct stat *own)
+{
+    VLFileEntry result;
+    result.path = path;
+    result.name = lastComponent(trimmed(path));
+    result.isDir = S_ISDIR(followed.st_mode);
+    if (own) {
+        result.size = qint64(own->st_size);
+        result.mtime = seconds(*own);
+    }
+    return result;
+}
+
+// What a copy must not run into: the folder it is making, reached again from the source.
+struct CopyJob {
+    QString selfText;
+    bool rootKnown = false;
+    struct stat root {
+    };
+};
+
+// The whole of one opened item, copied below `toFolder` under `toName`: folders with their
+// contents, each child opened through its folder's descriptor without following links; links as
+// links, files with their rights.
+void copyItem(const Child &item, int toFolder, const QByteArray &toName, const QString &shown, CopyJob &job)
+{
+    const mode_t rights = item.info.st_mode & 07777;
+    if (S_ISLNK(item.info.st_mode)) {
         QByteArray target(PATH_MAX, Qt::Uninitialized);
-        const ssize_t n = ::readlinkat(fromFolder, fromName.constData(), target.data(), size_t(target.size() - 1));
+        const ssize_t n = ::readlinkat(item.fd.get(), "", target.data(), size_t(target.size() - 1));
         if (n < 0)
             fail(shown);
         target.truncate(n);
@@ -193,29 +215,39 @@ void copyItem(int fromFolder, const QByteArray &fromName, int toFolder, const QB
             fail(shown);
         return;
     }
-    if (S_ISDIR(info.st_mode)) {
-        Descriptor source(::openat(fromFolder, fromName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (source.get() < 0)
+    if (S_ISDIR(item.info.st_mode)) {
+        if (job.rootKnown && sameItem(item.info, job.root))
+            throw VLFilesError::io(job.selfText);
+        VLDescriptor source(::openat(item.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!source.isOpen())
             fail(shown);
         if (::mkdirat(toFolder, toName.constData(), 0700) != 0)
             fail(shown);
-        Descriptor target(::openat(toFolder, toName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (target.get() < 0)
+        VLDescriptor target(::openat(toFolder, toName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!target.isOpen())
             fail(shown);
-        for (const QByteArray &childName : childNames(source.get(), shown))
-            copyItem(source.get(), childName, target.get(), childName, join(shown, QFile::decodeName(childName)));
+        if (!job.rootKnown) {
+            if (::fstat(target.get(), &job.root) != 0)
+                fail(shown);
+            job.rootKnown = true;
+        }
+        for (const QByteArray &childName : childNames(source.get(), shown)) {
+            const QString childShown = join(shown, QFile::decodeName(childName));
+            copyItem(openChild(source.get(), childName, childShown), target.get(), childName, childShown, job);
+        }
         ::fchmod(target.get(), rights);
         return;
     }
-    if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(item.info.st_mode))
         throw VLSystemFileError(ENOTSUP, shown);
 
-    Descriptor source(::openat(fromFolder, fromName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (source.get() < 0)
+    const QByteArray reopen = "/proc/self/fd/" + QByteArray::number(item.fd.get());
+    VLDescriptor source(::open(reopen.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!source.isOpen())
         fail(shown);
-    Descriptor target(
+    VLDescriptor target(
         ::openat(toFolder, toName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, rights | 0600));
-    if (target.get() < 0)
+    if (!target.isOpen())
         fail(shown);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -240,8 +272,8 @@ void removeItem(int folder, const QByteArray &name, const QString &shown)
     if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         fail(shown);
     if (S_ISDIR(info.st_mode)) {
-        Descriptor inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (inner.get() < 0)
+        VLDescriptor inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner.isOpen())
             fail(shown);
         for (const QByteArray &childName : childNames(inner.get(), shown))
             removeItem(inner.get(), childName, join(shown, QFile::decodeName(childName)));
@@ -253,21 +285,106 @@ void removeItem(int folder, const QByteArray &name, const QString &shown)
         fail(shown);
 }
 
-// A folder may not go into itself or anything below it: that copy never ends.
-void refuseOwnSubtree(const QString &from, int toFolder, const QString &toName, const QString &text)
+// After a copy to another volume, the original goes, if it is still the item that was copied.
+void removeIfSame(int folder, const QByteArray &name, const struct stat &copied, const QString &shown)
 {
-    struct stat info {
+    struct stat now {
     };
-    if (::stat(encoded(from).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameItem(now, copied))
+        removeItem(folder, name, shown);
+}
+
+// A folder may not go into itself or anything below it: that copy never ends.
+void refuseOwnSubtree(
+    const Child &item, const QString &realFrom, int toFolder, const QString &toName, const QString &text)
+{
+    if (!S_ISDIR(item.info.st_mode))
         return;
-    char *resolved = ::realpath(encoded(from).constData(), nullptr);
-    if (!resolved)
-        return;
-    const QString realFrom = QFile::decodeName(resolved);
-    ::free(resolved);
-    const QString realTo = join(realPathOf(toFolder), toName);
+    const QString realTo = join(VLDescriptor::realPathOf(toFolder), toName);
     if (realTo == realFrom || realTo.startsWith(join(realFrom, QString())))
         throw VLFilesError::io(text);
+}
+
+// A writer killed between making its temporary and the rename leaves the temporary behind. Those
+// of one file (".name.tmp-" and up to 13 base-36 digits) are removed when the file is written
+// again, once a minute old: a younger one may belong to a writer still at work. Only regular
+// files of this user are touched.
+void sweepLeftovers(int folder, const QByteArray &prefix)
+{
+    const time_t now = ::time(nullptr);
+    const uid_t me = ::geteuid();
+    QList<QByteArray> names;
+    try {
+        names = childNames(folder, QString());
+    } catch (const VLSystemFileError &) {
+        return;
+    }
+    for (const QByteArray &name : std::as_const(names)) {
+        if (!name.startsWith(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 13)
+            continue;
+        const QByteArray digits = name.mid(prefix.size());
+        if (!std::all_of(digits.cbegin(), digits.cend(),
+                [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+            continue;
+        struct stat info {
+        };
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != me || now - info.st_mtime < 60)
+            continue;
+        ::unlinkat(folder, name.constData(), 0);
+    }
+}
+
+// A folder of the trash, made for the owner alone when missing and never reached through a link.
+VLDescriptor trashFolder(int parent, const char *name, const QString &shown)
+{
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+        fail(shown);
+    VLDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
+        fail(shown);
+    return folder;
+}
+
+void visit(int folder, const QString &real, const QString &shown, int depth, const QSet<QString> &skip,
+    const VLPathFilter &guard, QList<VLFileEntry> &result)
+{
+    QList<QByteArray> names;
+    try {
+        names = sortedNames(folder, shown);
+    } catch (const VLSystemFileError &) {
+        return;
+    }
+    for (const QByteArray &bytes : std::as_const(names)) {
+        if (bytes.startsWith('.'))
+            continue;
+        struct stat own {
+        };
+        if (::fstatat(folder, bytes.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString name = QFile::decodeName(bytes);
+        struct stat followed = own;
+        QString childReal = join(real, name);
+        if (S_ISLNK(own.st_mode)) {
+            const VLDescriptor target(::openat(folder, bytes.constData(), O_PATH | O_CLOEXEC));
+            if (!target.isOpen() || ::fstat(target.get(), &followed) != 0)
+                continue; // its target is gone
+            childReal = target.realPath();
+        }
+        if (guard && (childReal.isEmpty() || !guard(childReal)))
+            continue;
+        const VLFileEntry child = entryOf(shown + QLatin1Char('/') + name, followed, &own);
+        result.append(child);
+        if (!child.isDir || VLFiles::bundleExts().contains(child.ext()) || depth <= 0 || skip.contains(name))
+            continue;
+        const VLDescriptor inner(::openat(folder, bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!inner.isOpen())
+            continue;
+        const QString innerReal = inner.realPath();
+        if (guard && (innerReal.isEmpty() || !guard(innerReal)))
+            continue;
+        visit(inner.get(), innerReal, child.path, depth - 1, skip, guard, result);
+    }
 }
 
 } // namespace
@@ -279,113 +396,142 @@ QString refusal()
     return QStringLiteral("путь вне дома или секрет");
 }
 
-std::optional<VLFileEntry> entry(const QString &path)
+VLDescriptor Item::openForReading() const
 {
-    const QByteArray name = encoded(path);
-    struct stat followed {
-    };
-    if (::stat(name.constData(), &followed) != 0)
-        return std::nullopt;
-    VLFileEntry result;
-    result.path = path;
-    result.name = lastComponent(trimmed(path));
-    result.isDir = S_ISDIR(followed.st_mode);
+    if (!m_regular)
+        return VLDescriptor();
+    // Opening the descriptor's own entry reaches the very file that was checked, whatever
+    // happened to its path since.
+    const QByteArray reopen = "/proc/self/fd/" + QByteArray::number(m_fd.get());
+    return VLDescriptor(::open(reopen.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+VLDescriptor Item::openFolder() const
+{
+    if (!m_entry.isDir)
+        return VLDescriptor();
+    return VLDescriptor(::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::optional<Item> open(const QString &path, const VLPathFilter &guard)
+{
+    const QString item = trimmed(path);
+    const QString name = lastComponent(item);
+    Item result;
     struct stat own {
     };
-    if (::lstat(name.constData(), &own) == 0) {
-        result.size = qint64(own.st_size);
-        result.mtime = double(own.st_mtim.tv_sec) + double(own.st_mtim.tv_nsec) / 1e9;
+    struct stat followed {
+    };
+    if (item == QLatin1String("/") || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        result.m_fd.reset(::open(encoded(path).constData(), O_PATH | O_CLOEXEC));
+        if (!result.m_fd.isOpen() || ::fstat(result.m_fd.get(), &followed) != 0)
+            return std::nullopt;
+        own = followed;
+        result.m_real = result.m_fd.realPath();
+        check(guard, result.m_real);
+    } else {
+        const VLDescriptor folder(::open(encoded(parentOf(item)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const QByteArray bytes = encoded(name);
+        if (!folder.isOpen() || ::fstatat(folder.get(), bytes.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        result.m_fd.reset(::openat(folder.get(), bytes.constData(), O_PATH | O_CLOEXEC));
+        if (!result.m_fd.isOpen() || ::fstat(result.m_fd.get(), &followed) != 0)
+            return std::nullopt;
+        // The size and time are the name's own (a link's, for a link), the folder flag its
+        // target's: both places are checked.
+        const QString named = join(folder.realPath(), name);
+        check(guard, named);
+        result.m_real = result.m_fd.realPath();
+        if (result.m_real != named)
+            check(guard, result.m_real);
     }
+    result.m_entry = entryOf(path, followed, &own);
+    result.m_regular = S_ISREG(followed.st_mode);
     return result;
 }
 
-QList<VLFileEntry> list(const QString &path)
+std::optional<VLFileEntry> entry(const QString &path, const VLPathFilter &guard)
 {
-    DIR *stream = ::opendir(encoded(path).constData());
-    if (!stream) {
-        const std::optional<VLFileEntry> self = entry(path);
+    const std::optional<Item> item = open(path, guard);
+    if (!item)
+        return std::nullopt;
+    return item->entry();
+}
+
+QList<VLFileEntry> list(const QString &path, const VLPathFilter &guard)
+{
+    const VLDescriptor folder(::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        const std::optional<VLFileEntry> self = entry(path, guard);
         if (!self)
             throw VLFilesError::io(QStringLiteral("нет папки ") + path);
         if (self->isDir)
             throw VLFilesError::io(QStringLiteral("нет доступа к ") + path);
         throw VLFilesError::io(QStringLiteral("не папка: ") + path);
     }
-    struct Named {
-        QList<uint> key;
-        QString name;
-    };
-    QList<Named> names;
-    while (dirent *child = ::readdir(stream)) {
-        const QByteArray bytes(child->d_name);
-        if (bytes == "." || bytes == "..")
-            continue;
-        const QString name = QFile::decodeName(bytes);
-        names.append({ name.normalized(QString::NormalizationForm_C).toUcs4(), name });
+    check(guard, folder.realPath());
+    QList<QByteArray> names;
+    try {
+        names = sortedNames(folder.get(), path);
+    } catch (const VLSystemFileError &) {
+        throw VLFilesError::io(QStringLiteral("нет доступа к ") + path);
     }
-    ::closedir(stream);
-    std::sort(names.begin(), names.end(), [](const Named &a, const Named &b) { return a.key < b.key; });
-
     QList<VLFileEntry> entries;
     entries.reserve(names.size());
-    for (const Named &named : names) {
-        if (std::optional<VLFileEntry> child = entry(path + QLatin1Char('/') + named.name))
-            entries.append(*child);
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat followed {
+        };
+        struct stat own {
+        };
+        // A name that vanished meanwhile, or a link whose target is gone, is left out.
+        if (::fstatat(folder.get(), name.constData(), &followed, 0) != 0)
+            continue;
+        const bool ownRead = ::fstatat(folder.get(), name.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0;
+        entries.append(entryOf(path + QLatin1Char('/') + QFile::decodeName(name), followed, ownRead ? &own : nullptr));
     }
     return entries;
 }
 
-namespace {
-
-void visit(
-    const QString &folder, int depth, const QSet<QString> &skip, const VLPathFilter &admit, QList<VLFileEntry> &result)
-{
-    QList<VLFileEntry> children;
-    try {
-        children = list(folder);
-    } catch (const VLFilesError &) {
-        return;
-    }
-    for (const VLFileEntry &child : std::as_const(children)) {
-        if (child.name.startsWith(QLatin1Char('.')))
-            continue;
-        if (admit && !admit(child.path))
-            continue;
-        result.append(child);
-        if (child.isDir && !VLFiles::bundleExts().contains(child.ext()) && depth > 0 && !skip.contains(child.name))
-            visit(child.path, depth - 1, skip, admit, result);
-    }
-}
-
-} // namespace
-
-QList<VLFileEntry> walk(const QString &path, int depth, const QSet<QString> &skip, const VLPathFilter &admit)
+QList<VLFileEntry> walk(const QString &path, int depth, const QSet<QString> &skip, const VLPathFilter &guard)
 {
     QList<VLFileEntry> result;
-    visit(path, depth, skip, admit, result);
+    const VLDescriptor folder(::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return result;
+    const QString real = folder.realPath();
+    if (guard && (real.isEmpty() || !guard(real)))
+        return result;
+    visit(folder.get(), real, path, depth, skip, guard, result);
     return result;
 }
 
-std::optional<double> newest(const QString &path, int depth, const VLPathFilter &admit)
+std::optional<double> newest(const QString &path, int depth, const VLPathFilter &guard)
 {
-    const std::optional<VLFileEntry> self = entry(path);
-    if (!self)
+    const std::optional<Item> item = open(path, guard);
+    if (!item)
         return std::nullopt;
-    double best = self->mtime;
-    for (const VLFileEntry &child : walk(path, depth, {}, admit))
-        best = std::max(best, child.mtime);
+    double best = item->entry().mtime;
+    const VLDescriptor folder = item->openFolder();
+    if (folder.isOpen()) {
+        QList<VLFileEntry> found;
+        visit(folder.get(), item->realPath(), path, depth, {}, guard, found);
+        for (const VLFileEntry &child : std::as_const(found))
+            best = std::max(best, child.mtime);
+    }
     return best;
 }
 
 void write(const QByteArray &data, const QString &to, const VLPathFilter &guard)
 {
-    const Descriptor folder = openParent(to, true, guard);
+    const VLDescriptor folder = openParent(to, true, guard);
     const QByteArray name = encoded(lastComponent(trimmed(to)));
-    const QByteArray temporary
-        = "." + name.left(100) + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const QByteArray prefix = "." + name.left(100) + ".tmp-";
+    sweepLeftovers(folder.get(), prefix);
+    const QByteArray temporary = prefix + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     // 0666 lets the process's umask decide, as for any new file.
-    Descriptor file(
+    VLDescriptor file(
         ::openat(folder.get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.get() < 0)
+    if (!file.isOpen())
         fail(to);
     int error = Posix::writeAll(file.get(), data.constData(), size_t(data.size()));
     if (error == 0 && ::fsync(file.get()) != 0)
@@ -403,20 +549,29 @@ void copy(const QString &from, const QString &to, const VLPathFilter &guard)
 {
     if (entry(to))
         throw VLFilesError::io(QStringLiteral("занято: ") + to + QStringLiteral(" — копирую только на новое место"));
-    const Descriptor source = openParent(from, false, guard);
-    const Descriptor target = openParent(to, true, guard);
+    const VLDescriptor source = openParent(from, false, guard);
+    const QByteArray fromName = encoded(lastComponent(trimmed(from)));
+    const Child item = openChild(source.get(), fromName, from);
+    const QString realFrom = item.fd.realPath();
+    check(guard, realFrom);
+    const VLDescriptor target = openParent(to, true, guard);
     const QString toName = lastComponent(trimmed(to));
-    refuseOwnSubtree(from, target.get(), toName, QStringLiteral("папку не копирую внутрь неё самой: ") + to);
-    copyItem(source.get(), encoded(lastComponent(trimmed(from))), target.get(), encoded(toName), from);
+    CopyJob job { QStringLiteral("папку не копирую внутрь неё самой: ") + to };
+    refuseOwnSubtree(item, realFrom, target.get(), toName, job.selfText);
+    copyItem(item, target.get(), encoded(toName), from, job);
 }
 
 void move(const QString &from, const QString &to, const VLPathFilter &guard)
 {
-    const Descriptor source = openParent(from, false, guard);
-    const Descriptor target = openParent(to, true, guard);
-    const QString toName = lastComponent(trimmed(to));
-    refuseOwnSubtree(from, target.get(), toName, QStringLiteral("папку не переношу внутрь неё самой: ") + to);
+    const VLDescriptor source = openParent(from, false, guard);
     const QByteArray fromBytes = encoded(lastComponent(trimmed(from)));
+    const Child item = openChild(source.get(), fromBytes, from);
+    const QString realFrom = item.fd.realPath();
+    check(guard, realFrom);
+    const VLDescriptor target = openParent(to, true, guard);
+    const QString toName = lastComponent(trimmed(to));
+    CopyJob job { QStringLiteral("папку не переношу внутрь неё самой: ") + to };
+    refuseOwnSubtree(item, realFrom, target.get(), toName, job.selfText);
     const QByteArray toBytes = encoded(toName);
     if (::renameat2(source.get(), fromBytes.constData(), target.get(), toBytes.constData(), RENAME_NOREPLACE) == 0)
         return;
@@ -431,30 +586,75 @@ void move(const QString &from, const QString &to, const VLPathFilter &guard)
     }
     if (errno != EXDEV)
         fail(from);
-    // Another volume: copy, then remove the original.
+    // Another volume: copy what was checked, then remove the original.
     struct stat info {
     };
     if (::fstatat(target.get(), toBytes.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         throw VLSystemFileError(EEXIST, to);
-    copyItem(source.get(), fromBytes, target.get(), toBytes, from);
-    removeItem(source.get(), fromBytes, from);
+    copyItem(item, target.get(), toBytes, from, job);
+    removeIfSame(source.get(), fromBytes, item.info, from);
 }
 
 void trash(const QString &path, const VLPathFilter &guard)
 {
-    const Descriptor folder = openParent(path, false, guard);
-    struct stat info {
-    };
-    if (::fstatat(folder.get(), encoded(lastComponent(trimmed(path))).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        fail(path);
-    // The user's trash folder may not exist yet; without it the item would land in a trash at the
-    // top of its volume, where the user does not look.
+    const VLDescriptor folder = openParent(path, false, guard);
+    const QString name = lastComponent(trimmed(path));
+    const QByteArray bytes = encoded(name);
+    const Child item = openChild(folder.get(), bytes, path);
+    const QString real = item.fd.realPath();
+    check(guard, real);
+
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty() && QDir().mkpath(data))
-        ::mkdir(encoded(data + QStringLiteral("/Trash")).constData(), 0700);
-    errno = 0;
-    if (!QFile::moveToTrash(path))
-        throw VLSystemFileError(errno ? errno : EIO, path);
+    if (data.isEmpty() || !PrivateFolder::make(data))
+        throw VLSystemFileError(ENOENT, data + QStringLiteral("/Trash"));
+    const VLDescriptor dataFolder(::open(encoded(data).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dataFolder.isOpen())
+        fail(data);
+    const QString shown = data + QStringLiteral("/Trash");
+    const VLDescriptor trashRoot = trashFolder(dataFolder.get(), "Trash", shown);
+    const VLDescriptor files = trashFolder(trashRoot.get(), "files", shown + QStringLiteral("/files"));
+    const VLDescriptor info = trashFolder(trashRoot.get(), "info", shown + QStringLiteral("/info"));
+
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(real, "/") + "\nDeletionDate="
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const QByteArray trashed = attempt == 1 ? bytes : bytes + "." + QByteArray::number(attempt);
+        const QByteArray infoName = trashed + ".trashinfo";
+        // The information file is made first, exclusively: it reserves the name in the trash.
+        VLDescriptor infoFile(
+            ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFile.isOpen() && errno == EEXIST)
+            continue;
+        if (!infoFile.isOpen())
+            fail(shown);
+        const int written = Posix::writeAll(infoFile.get(), record.constData(), size_t(record.size()));
+        infoFile.reset();
+        if (written != 0) {
+            ::unlinkat(info.get(), infoName.constData(), 0);
+            throw VLSystemFileError(written > 0 ? written : EIO, shown);
+        }
+        if (::renameat2(folder.get(), bytes.constData(), files.get(), trashed.constData(), RENAME_NOREPLACE) == 0)
+            return;
+        const int error = errno;
+        if (error == EEXIST) {
+            ::unlinkat(info.get(), infoName.constData(), 0);
+            continue;
+        }
+        try {
+            if (error == EXDEV) {
+                // The trash lies on another volume: copy what was checked, then remove it.
+                CopyJob job { QStringLiteral("папку не переношу внутрь неё самой: ") + path };
+                copyItem(item, files.get(), trashed, path, job);
+                removeIfSame(folder.get(), bytes, item.info, path);
+                return;
+            }
+            throw VLSystemFileError(error, path);
+        } catch (...) {
+            ::unlinkat(info.get(), infoName.constData(), 0);
+            throw;
+        }
+    }
+    throw VLSystemFileError(EEXIST, shown);
 }
 
 void makeFolder(const QString &path, const VLPathFilter &guard)
@@ -463,7 +663,7 @@ void makeFolder(const QString &path, const VLPathFilter &guard)
         check(guard, QStringLiteral("/"));
         return;
     }
-    const Descriptor folder = openParent(path, true, guard);
+    const VLDescriptor folder = openParent(path, true, guard);
     const QByteArray name = encoded(lastComponent(trimmed(path)));
     if (::mkdirat(folder.get(), name.constData(), 0777) == 0)
         return;

@@ -1,5 +1,7 @@
 #include "Velmora/core/hub/HubWriter.h"
 
+#include "platform/Leftovers.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QFile>
@@ -11,10 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <string_view>
-
-#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,37 +148,6 @@ bool append(QByteArray &out, const QCborValue &value, int depth)
     }
 }
 
-// A writer that dies between creating its temporary file and the rename leaves the temporary
-// behind. Those of one target (".name.XXXXXX", the six characters mkstemp picks) are removed
-// when the target is written again, once they are a minute old: a younger one may belong to a
-// writer in another process that is still at work. Only our own regular files are touched.
-void sweepLeftovers(const QString &folder, const QString &name)
-{
-    const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + name + QStringLiteral("."));
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return;
-    const int dirFd = ::dirfd(dir);
-    const time_t now = ::time(nullptr);
-    const uid_t me = ::geteuid();
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string_view entryName(entry->d_name);
-        if (entryName.size() != size_t(prefix.size()) + 6 || !entryName.starts_with(prefix.constData()))
-            continue;
-        const std::string_view suffix = entryName.substr(size_t(prefix.size()));
-        if (!std::all_of(suffix.begin(), suffix.end(),
-                [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
-            continue;
-        struct stat info {
-        };
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
-            || info.st_uid != me || now - info.st_mtime < 60)
-            continue;
-        ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 QString systemError(const QString &what, const QString &path)
 {
     return what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -240,48 +208,76 @@ std::optional<QString> makeFolders(const QString &folder)
     return std::nullopt;
 }
 
-std::optional<QString> writeAtomically(const QString &path, const QByteArray &data)
+AtomicFile::AtomicFile(QString path)
+    : m_path(std::move(path))
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString name = slash < 0 ? path : path.mid(slash + 1);
-    if (name.isEmpty())
-        return QStringLiteral("no file name in ") + path;
-    sweepLeftovers(folderOf(path), name);
-    const QString temporaryPattern = folderOf(path) + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX");
-    QByteArray temporary = QFile::encodeName(temporaryPattern);
+    const qsizetype slash = m_path.lastIndexOf(QLatin1Char('/'));
+    const QString name = slash < 0 ? m_path : m_path.mid(slash + 1);
+    if (name.isEmpty()) {
+        m_error = QStringLiteral("no file name in ") + m_path;
+        return;
+    }
+    // Temporaries of this target that a killed writer left behind (".name.XXXXXX").
+    Leftovers::sweep(folderOf(m_path), QStringLiteral(".") + name + QStringLiteral("."));
+    m_temporary = QFile::encodeName(folderOf(m_path) + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
     // mkstemp creates the file with mode 0600 before anything is written to it.
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return systemError(QStringLiteral("cannot create a temporary file for"), path);
-    ::fchmod(fd, 0600);
-    const char *bytes = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(left));
+    m_fd = ::mkstemp(m_temporary.data());
+    if (m_fd < 0) {
+        m_error = systemError(QStringLiteral("cannot create a temporary file for"), m_path);
+        return;
+    }
+    m_created = true;
+    ::fchmod(m_fd, 0600);
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_created && !m_committed)
+        ::unlink(m_temporary.constData());
+}
+
+bool AtomicFile::write(const char *bytes, qsizetype size)
+{
+    while (!m_error && size > 0) {
+        const ssize_t written = ::write(m_fd, bytes, size_t(size));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            const QString error = systemError(QStringLiteral("cannot write"), path);
-            ::close(fd);
-            ::unlink(temporary.constData());
-            return error;
+            m_error = systemError(QStringLiteral("cannot write"), m_path);
+            break;
         }
         bytes += written;
-        left -= written;
+        size -= written;
     }
-    const bool synced = ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
+    return !m_error;
+}
+
+std::optional<QString> AtomicFile::commit()
+{
+    if (m_error)
+        return m_error;
+    const bool synced = ::fsync(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
     if (!synced || !closed) {
-        const QString error = systemError(QStringLiteral("cannot write"), path);
-        ::unlink(temporary.constData());
-        return error;
+        m_error = systemError(QStringLiteral("cannot write"), m_path);
+        return m_error;
     }
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString error = systemError(QStringLiteral("cannot replace"), path);
-        ::unlink(temporary.constData());
-        return error;
+    if (::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        m_error = systemError(QStringLiteral("cannot replace"), m_path);
+        return m_error;
     }
+    m_committed = true;
     return std::nullopt;
+}
+
+std::optional<QString> writeAtomically(const QString &path, const QByteArray &data)
+{
+    AtomicFile file(path);
+    file.write(data.constData(), data.size());
+    return file.commit();
 }
 
 bool makeOwnerOnly(const QString &path)

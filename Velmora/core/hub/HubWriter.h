@@ -32,6 +32,31 @@ std::optional<QString> makeFolders(const QString &folder);
 // files of the same path that a killed writer left behind, a minute old or more, are removed.
 std::optional<QString> writeAtomically(const QString &path, const QByteArray &data);
 
+// A file written piece by piece, for contents too large to gather in memory first, and put in
+// place the same way: nothing shows at the path until commit, which gives the error text of the
+// first step that failed, or nothing on success. Dropped without a commit, the temporary goes.
+class AtomicFile
+{
+public:
+    explicit AtomicFile(QString path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // False once any step has failed; later writes then do nothing.
+    bool write(const char *bytes, qsizetype size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    std::optional<QString> commit();
+
+private:
+    QString m_path;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    bool m_created = false;
+    bool m_committed = false;
+    std::optional<QString> m_error;
+};
+
 // Sets the file's mode to 0600; false when that fails.
 bool makeOwnerOnly(const QString &path);
 

@@ -2,6 +2,7 @@
 
 #include "Velmora/core/hub/HubWriter.h"
 #include "platform/Bundle.h"
+#include "platform/FileLock.h"
 #include "platform/Home.h"
 #include "platform/Notifications.h"
 #include "platform/RunningApps.h"
@@ -183,6 +184,16 @@ void save(const VLMenuBarSettings &settings, const QString &root, bool notify)
     writeJSON(settings, settingsFile(root));
     if (notify)
         post(settingsNotice());
+}
+
+void edit(const QString &root, const std::function<void(VLMenuBarSettings &)> &change)
+{
+    const QString path = settingsFile(root);
+    VLHubWriter::makeFolders(VLHubWriter::folderOf(path)); // a failure shows when writing
+    const FileLock lock(path);
+    VLMenuBarSettings current = settings(root);
+    change(current);
+    writeJSON(current, path);
 }
 
 QStringList hidden(const QString &root)

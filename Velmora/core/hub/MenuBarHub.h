@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -71,6 +72,10 @@ void writeJSON(const QStringList &list, const QString &path);
 
 VLMenuBarSettings settings(const QString &root);
 void save(const VLMenuBarSettings &settings, const QString &root, bool notify);
+// Changes "menubar.json" as other suite apps may at the same moment: under a lock beside the file,
+// the settings are read again, changed by `change` and written back, so that no other app's
+// change is lost. Posts nothing.
+void edit(const QString &root, const std::function<void(VLMenuBarSettings &)> &change);
 QStringList hidden(const QString &root);
 void saveHidden(const QStringList &hidden, const QString &root); // posts nothing
 // The suite's one-icon switch, read from the suite settings; true when it cannot be read.
