@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSemaphore>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -97,11 +99,13 @@ void SimulatedPermissionBackend::setState(const QString &kind, const QString &st
     QJsonObject states = readStates(m_path);
     states.insert(kind, state);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(states).toJson());
-        file.commit();
-    }
+    // Written beside the file and renamed over it, so that whatever sits there (a link to a device
+    // or to another file) is replaced rather than written through, as a save file would.
+    QTemporaryFile file(m_path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(QJsonDocument(states).toJson()) < 0 || !file.flush())
+        return;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(m_path).constData()) == 0)
+        file.setAutoRemove(false);
 }
 
 void SimulatedPermissionBackend::ask(const QString &kind, std::function<void(bool allowed)> answered)

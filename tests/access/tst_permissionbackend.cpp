@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Capture = PermissionBackend::CaptureStatus;
@@ -328,6 +330,11 @@ void TestPermissionBackend::simulatedHostileStatesFile()
     QVERIFY(HostileFiles::returnsWithin(
         5000, [&] { backend.setState(QStringLiteral("camera"), QStringLiteral("granted")); },
         [&] { HostileFiles::releaseFifo(path); }));
+    // The answer is kept in a file of its own: what sat there is replaced, never written through.
+    QCOMPARE(QFileInfo(path).isSymLink(), false);
+    QCOMPARE(backend.state(QStringLiteral("camera")), QStringLiteral("granted"));
+    struct stat zero {};
+    QVERIFY(::stat("/dev/zero", &zero) == 0 && S_ISCHR(zero.st_mode));
     if (!MemoryPeak::meaningful())
         QSKIP("resident memory is not the code's under the sanitizer; the read returned in time");
     QVERIFY2(MemoryPeak::bytes() < 100 * 1024 * 1024, qPrintable(QString::number(MemoryPeak::bytes())));
