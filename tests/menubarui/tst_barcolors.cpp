@@ -129,10 +129,11 @@ QByteArray TestBarColors::startDisplay()
     if (xvfb.isEmpty())
         return {};
     m_xvfb = std::make_unique<QProcess>();
-    // Xvfb picks a free display itself and writes its number to standard output.
+    // Xvfb picks a free display itself and writes its number to standard output. It must not
+    // reset when its last client leaves: a test that connects while it resets loses its windows.
     m_xvfb->start(xvfb,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24") });
+            QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24") });
     if (!m_xvfb->waitForStarted(5000))
         return {};
     QByteArray number;

@@ -37,7 +37,7 @@ private slots:
         m_old = qgetenv("DISPLAY");
         // -displayfd picks a free display and tells its number.
         m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({ "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24" });
+        m_server.setArguments({ "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24" });
         m_server.start();
         QVERIFY(m_server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 10000);
