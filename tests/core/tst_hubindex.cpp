@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -419,6 +420,11 @@ private slots:
         const QByteArray folder = QFile::encodeName(m_home->path() + "/Projects/") + "bad\xff\\name";
         QVERIFY(QDir().mkpath(m_home->path() + "/Projects"));
         QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        // Qt cannot name this folder, so the temporary home's clean-up would leave it behind.
+        const auto removeFolder = qScopeGuard([&folder] {
+            ::unlink(QByteArray(folder + "/DECISIONS.md").constData());
+            ::rmdir(folder.constData());
+        });
         const int note = ::open(QByteArray(folder + "/DECISIONS.md").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
         QVERIFY(note >= 0 && ::write(note, "lost\n", 5) == 5 && ::close(note) == 0);
         QVERIFY(writeFile(project(QStringLiteral("good"), QStringLiteral("DECISIONS.md")), "kept\n"));
