@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QShortcut>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,16 +73,22 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (index.column() != kindColumn || role != Qt::DisplayRole)
+        if (role != Qt::DisplayRole || (index.column() != kindColumn && index.column() != sizeColumn))
             return QSortFilterProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
+        if (index.column() == sizeColumn)
+            return m_files->isDir(source) ? QString() : FilePicker::sizeText(m_files->size(source), L::ru());
         if (m_files->isDir(source))
             return L::t(QStringLiteral("Папка"), QStringLiteral("Folder"));
-        // The kind by the name's extension: nothing is read from the file. Without the desktop's
-        // type database, the extension itself names it.
+        // The kind by the name's extension: nothing is read from the file. The type database
+        // names it in the desktop's language, used when that is the app's (its untranslated
+        // names are English); else the extension itself names it.
         const QString name = m_files->fileName(source.siblingAtColumn(nameColumn));
         const QMimeType type = m_mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-        if (!type.isDefault())
+        const QLocale::Language desktop = QLocale().language();
+        const bool sameLanguage
+            = L::ru() ? desktop == QLocale::Russian : (desktop == QLocale::English || desktop == QLocale::C);
+        if (!type.isDefault() && sameLanguage)
             return type.comment();
         const QString suffix = QFileInfo(name).suffix().toUpper();
         if (suffix.isEmpty())
@@ -119,6 +127,34 @@ QString &lastFolder()
 }
 
 } // namespace
+
+QString FilePicker::sizeText(qint64 bytes, bool russian)
+{
+    if (bytes < 1000) {
+        if (!russian)
+            return QString::number(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        const qint64 tens = bytes % 100;
+        const qint64 ones = bytes % 10;
+        const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+        return QString::number(bytes) + (few ? QStringLiteral(" байта") : QStringLiteral(" байт"));
+    }
+    // Decimal units, one decimal place below ten units, as file managers show them.
+    static const char *const english[] = { "KB", "MB", "GB", "TB", "PB" };
+    static const char16_t *const russianUnits[] = { u"КБ", u"МБ", u"ГБ", u"ТБ", u"ПБ" };
+    double value = double(bytes) / 1000;
+    int unit = 0;
+    while (std::round(value * 10) / 10 >= 1000 && unit < 4) {
+        value /= 1000;
+        ++unit;
+    }
+    const QLocale numbers(russian ? QLocale::Russian : QLocale::English);
+    const int decimals = std::round(value * 10) / 10 < 10 ? 1 : 0;
+    QString number = numbers.toString(value, 'f', decimals);
+    if (decimals && number.endsWith(russian ? QStringLiteral(",0") : QStringLiteral(".0")))
+        number.chop(2);
+    return number + QLatin1Char(' ')
+        + (russian ? QString::fromUtf16(russianUnits[unit]) : QString::fromLatin1(english[unit]));
+}
 
 FilePickerDialog::FilePickerDialog(const QString &confirmTitle, QWidget *parent)
     : QDialog(parent)

@@ -97,6 +97,9 @@ void pickAndSend(Sender &sender);
 void pickAndSend();
 
 // What the panel gives; tests replace the modal dialog (empty: the real panel).
+// A file's size as the list shows it, in the app's language: "1 byte", "5 байт", "1.5 MB", "1,5 МБ".
+QString sizeText(qint64 bytes, bool russian);
+
 using Picker = std::function<std::optional<QList<QUrl>>()>;
 void setPickerForTesting(Picker picker);
 

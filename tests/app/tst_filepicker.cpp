@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,6 +44,8 @@ private slots:
     void keyboardTypesAPathThenSends();
     void placesOpenTheirFolders();
     void russianConfirmTitle();
+    void sizesInTheAppsLanguage_data();
+    void sizesInTheAppsLanguage();
 
 private:
     // Runs `drive` on the panel once it shows, while `run` waits for the modal panel to close.
@@ -428,6 +431,14 @@ void TestFilePicker::russianConfirmTitle()
             QVERIFY(showFolder(panel, m_folder));
             click(panel, QStringLiteral("a.txt"));
             click(panel, QStringLiteral("Photos"), Qt::ControlModifier);
+            // Sizes and kinds speak the app's language too, whatever the desktop's is.
+            const QModelIndex file = row(panel, QStringLiteral("a.txt"));
+            const auto cell = [panel, file](int column) {
+                return panel->shown()->index(file.row(), column, file.parent()).data().toString();
+            };
+            QCOMPARE(cell(1), QStringLiteral("1 байт"));
+            if (QLocale().language() != QLocale::Russian)
+                QCOMPARE(cell(2), QStringLiteral("Файл TXT"));
             const QString dir = qEnvironmentVariable("VL_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/shots");
             QDir().mkpath(dir);
             QVERIFY(panel->grab().save(dir + QStringLiteral("/picker-ru.png")));
@@ -436,6 +447,37 @@ void TestFilePicker::russianConfirmTitle()
         [] { FilePicker::pickAndSend(); });
     QCOMPARE(buttonText, QStringLiteral("Отправить"));
     QCOMPARE(cancelText, QStringLiteral("Отменить"));
+}
+
+void TestFilePicker::sizesInTheAppsLanguage_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("russian");
+    QTest::newRow("nothing") << qint64(0) << "0 bytes" << "0 байт";
+    QTest::newRow("one") << qint64(1) << "1 byte" << "1 байт";
+    QTest::newRow("two") << qint64(2) << "2 bytes" << "2 байта";
+    QTest::newRow("five") << qint64(5) << "5 bytes" << "5 байт";
+    QTest::newRow("eleven") << qint64(11) << "11 bytes" << "11 байт";
+    QTest::newRow("twelve") << qint64(12) << "12 bytes" << "12 байт";
+    QTest::newRow("twenty-two") << qint64(22) << "22 bytes" << "22 байта";
+    QTest::newRow("one hundred twelve") << qint64(112) << "112 bytes" << "112 байт";
+    QTest::newRow("999") << qint64(999) << "999 bytes" << "999 байт";
+    QTest::newRow("a thousand") << qint64(1000) << "1 KB" << "1 КБ";
+    QTest::newRow("one and a half") << qint64(1500) << "1.5 KB" << "1,5 КБ";
+    QTest::newRow("twelve thousand") << qint64(12'345) << "12 KB" << "12 КБ";
+    QTest::newRow("just under a megabyte") << qint64(999'960) << "1 MB" << "1 МБ";
+    QTest::newRow("megabytes") << qint64(2'500'000) << "2.5 MB" << "2,5 МБ";
+    QTest::newRow("gigabytes") << qint64(4'700'000'000) << "4.7 GB" << "4,7 ГБ";
+}
+
+void TestFilePicker::sizesInTheAppsLanguage()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, english);
+    QFETCH(QString, russian);
+    QCOMPARE(FilePicker::sizeText(bytes, false), english);
+    QCOMPARE(FilePicker::sizeText(bytes, true), russian);
 }
 
 QTEST_MAIN(TestFilePicker)
