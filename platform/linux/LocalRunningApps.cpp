@@ -392,7 +392,11 @@ void LocalRunningApps::serve(int fd)
     // Reading stops one byte past the longest line, so a line that long is known to be too long.
     socket->setReadBufferSize(maxLine + 1);
     m_connections << socket;
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Every slot here is a lambda of this file: a member-function slot such as
+    // QObject::deleteLater runs through a template that other files instantiate too, and the
+    // copy kept at link time may carry the sanitizer's virtual-table check, which fails in a
+    // process out of descriptors.
+    connect(socket, &QLocalSocket::disconnected, socket, [socket] { socket->deleteLater(); });
     connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { answer(socket); });
     QTimer::singleShot(idleMs, socket, [socket] {
         socket->abort();

@@ -514,8 +514,9 @@ void TestSingleInstance::firstCopyOutOfDescriptorsIsStillFound()
     // A later copy still finds the first, which keeps running.
     Probe second;
     second.start({});
-    QVERIFY(second.process->waitForFinished(10000));
+    const bool finished = second.process->waitForFinished(10000);
     const QString log = QString::fromUtf8(second.process->readAllStandardError());
+    QVERIFY2(finished, qPrintable(log + QString::fromUtf8(second.process->readAllStandardOutput())));
     QVERIFY2(log.contains(QStringLiteral("уже запущено (pid ") + QString::number(first.process->processId())),
         qPrintable(log));
     QVERIFY(first.waitForLine("activate"));
