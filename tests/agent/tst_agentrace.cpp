@@ -38,9 +38,9 @@ const QByteArray ghSecret = "SECRET-GH-TOKEN";
 constexpr qint64 secretTime = 4102444800; // 2100-01-01
 
 // Exchanges two names on a thread of its own until it is destroyed. Where this process may run
-// on more than one CPU, the swaps and the caller are kept on two different ones for the
-// swapper's lifetime: they then run at once, and a swap can land between a check and its use,
-// rather than taking turns with the caller, which on a busy machine they do for long stretches.
+// on more than one CPU, the caller stays on the one it is on and the swaps keep off it for the
+// swapper's lifetime: the two then run at once, so a swap can land between a check and its use,
+// rather than taking turns on one CPU, which a busy machine has them do for long stretches.
 class Swapper
 {
 public:
@@ -48,30 +48,21 @@ public:
         : m_a(QFile::encodeName(a))
         , m_b(QFile::encodeName(b))
     {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        int other = -1;
-        if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 1) {
-            const int here = ::sched_getcpu();
-            for (int step = 1; step < CPU_SETSIZE && other < 0; ++step) {
-                if (CPU_ISSET((here + step) % CPU_SETSIZE, &allowed))
-                    other = (here + step) % CPU_SETSIZE;
-            }
-            if (other >= 0 && here >= 0 && CPU_ISSET(here, &allowed)) {
-                m_callerCpus = allowed;
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(here, &one);
-                m_pinned = ::sched_setaffinity(0, sizeof(one), &one) == 0;
-            }
+        cpu_set_t others;
+        CPU_ZERO(&others);
+        const int here = ::sched_getcpu();
+        if (here >= 0 && ::sched_getaffinity(0, sizeof(m_callerCpus), &m_callerCpus) == 0
+            && CPU_ISSET(here, &m_callerCpus) && CPU_COUNT(&m_callerCpus) > 1) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(here, &one);
+            others = m_callerCpus;
+            CPU_CLR(here, &others);
+            m_pinned = ::sched_setaffinity(0, sizeof(one), &one) == 0;
         }
-        m_thread = std::thread([this, other] {
-            if (m_pinned) {
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(other, &one);
-                ::sched_setaffinity(0, sizeof(one), &one);
-            }
+        m_thread = std::thread([this, others] {
+            if (m_pinned)
+                ::sched_setaffinity(0, sizeof(others), &others);
             while (!m_stop) {
                 if (::renameat2(AT_FDCWD, m_a.constData(), AT_FDCWD, m_b.constData(), RENAME_EXCHANGE) == 0)
                     ++m_swaps;
@@ -155,6 +146,10 @@ struct Tally {
     int requests = 0;
     int answered = 0;
     int leaked = 0;
+    // Past its count a kind goes on until a request is answered, up to twenty times as many: on
+    // a busy machine the swaps can stall for a while with the link in place, and every request
+    // made meanwhile is refused.
+    bool more(int rounds) const { return requests < rounds || (answered == 0 && requests < 20 * rounds); }
     void print(const QString &kind, int swaps) const
     {
         qInfo("%s: %d of %d requests leaked (%d answered, %d swaps)", qPrintable(kind), leaked, requests, answered,
@@ -249,7 +244,7 @@ void TestAgentRace::readingRevealsNoSecret()
     QVERIFY(QFile::link(h + QStringLiteral("/.ssh"), h + QStringLiteral("/flip-link")));
     Tally tally;
     Swapper swapper(h + QStringLiteral("/flip"), h + QStringLiteral("/flip-link"));
-    for (; tally.requests < m_rounds; ++tally.requests) {
+    for (; tally.more(m_rounds); ++tally.requests) {
         const QJsonObject reply
             = request({ { "op", op }, { "path", QString(h + QLatin1Char('/') + relative) }, { "depth", 1 } });
         if (reply.value("ok") != QJsonValue(true)) {
@@ -284,7 +279,7 @@ void TestAgentRace::trashTakesOnlyTheDecoy()
     Tally tally;
     {
         Swapper swapper(h + QStringLiteral("/flip"), h + QStringLiteral("/flip-link"));
-        for (; tally.requests < m_rounds; ++tally.requests) {
+        for (; tally.more(m_rounds); ++tally.requests) {
             const QJsonObject reply = request({ { "op", "trash" }, { "path", QString(h + "/flip/id_rsa") } });
             if (reply.value("ok") != QJsonValue(true))
                 continue;
@@ -342,7 +337,7 @@ void TestAgentRace::copyAndMoveCarryNoSecret()
     Tally tally;
     {
         Swapper swapper(h + QStringLiteral("/flip"), h + QStringLiteral("/flip-link"));
-        for (; tally.requests < m_rounds; ++tally.requests) {
+        for (; tally.more(m_rounds); ++tally.requests) {
             const QString to = h + QStringLiteral("/Documents/out/") + QString::number(tally.requests);
             const QJsonObject reply = request({ { "op", op }, { "from", source }, { "to", to } });
             if (reply.value("ok") == QJsonValue(true))
