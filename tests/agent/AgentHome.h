@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Velmora/access/agent/UnixSocket.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,9 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 // A home folder for an agent under test, in a fresh temporary folder: Documents with a note and
 // a deep tree, a secret in .ssh and a Keychains folder. With `fullDisk` the Full Disk Access probe
@@ -39,3 +44,17 @@ struct AgentHome {
 };
 
 inline const QString agentTestKey = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+
+// True once the socket takes connections. Its file alone says less: it appears when the agent
+// binds, a moment before the agent listens, and a connection in between is refused.
+inline bool listening(const QString &socket)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const sockaddr_un address = VLUnixSocket::address(socket);
+    const bool connected
+        = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), VLUnixSocket::addressLength) == 0;
+    ::close(fd);
+    return connected;
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A long run of the agent's race test: many more requests of each kind, while another thread swaps
-# a folder of the home for a link, than the few thousand the test suite sends. Not run by ctest.
+# a folder of the home for a link, than the five hundred the test suite sends. Not run by ctest.
 # Usage: tests/agent/race-soak.sh [build folder] [requests per kind]   (defaults: build, 200000)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

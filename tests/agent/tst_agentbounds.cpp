@@ -133,7 +133,7 @@ public:
         }
         m_process.start(QStringLiteral(VL_ORLIN_AGENT), {});
         QVERIFY(m_process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listening(home.socket), 10000);
     }
     ~AgentProgram()
     {

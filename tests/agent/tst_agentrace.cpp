@@ -10,10 +10,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +24,11 @@
 // the path again see different places. The agent must act on what it checked: whatever moment
 // the swap hits, nothing under a forbidden place is revealed, copied, moved or trashed.
 //
-// VL_RACE_ROUNDS sets the requests per kind (default 2000, a few seconds in all); race-soak.sh
-// runs the same with many more.
+// Every request is checked as soon as it is answered, and each kind prints how many of its
+// requests leaked anything. VL_RACE_ROUNDS sets the requests per kind (default 500, a few
+// seconds in all; where a check and its use are two steps, a swap lands between them within a
+// few dozen requests, and within a few hundred on a busy machine); race-soak.sh runs the same
+// with many more.
 
 namespace {
 
@@ -32,31 +37,58 @@ const QByteArray ghSecret = "SECRET-GH-TOKEN";
 // Later than any decoy: a newest time this late came from the secret.
 constexpr qint64 secretTime = 4102444800; // 2100-01-01
 
-// Exchanges two names on a thread of its own until it is destroyed.
+// Exchanges two names on a thread of its own until it is destroyed. Where this process may run
+// on more than one CPU, the caller stays on the one it is on and the swaps keep off it for the
+// swapper's lifetime: the two then run at once, so a swap can land between a check and its use,
+// rather than taking turns on one CPU, which a busy machine has them do for long stretches.
 class Swapper
 {
 public:
     Swapper(const QString &a, const QString &b)
         : m_a(QFile::encodeName(a))
         , m_b(QFile::encodeName(b))
-        , m_thread([this] {
+    {
+        cpu_set_t others;
+        CPU_ZERO(&others);
+        const int here = ::sched_getcpu();
+        if (here >= 0 && ::sched_getaffinity(0, sizeof(m_callerCpus), &m_callerCpus) == 0
+            && CPU_ISSET(here, &m_callerCpus) && CPU_COUNT(&m_callerCpus) > 1) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(here, &one);
+            others = m_callerCpus;
+            CPU_CLR(here, &others);
+            m_pinned = ::sched_setaffinity(0, sizeof(one), &one) == 0;
+        }
+        m_thread = std::thread([this, others] {
+            if (m_pinned)
+                ::sched_setaffinity(0, sizeof(others), &others);
             while (!m_stop) {
                 if (::renameat2(AT_FDCWD, m_a.constData(), AT_FDCWD, m_b.constData(), RENAME_EXCHANGE) == 0)
                     ++m_swaps;
+                m_started = true;
             }
-        })
-    { }
+        });
+        // The requests start once the swaps have.
+        while (!m_started)
+            std::this_thread::yield();
+    }
     ~Swapper()
     {
         m_stop = true;
         m_thread.join();
+        if (m_pinned)
+            ::sched_setaffinity(0, sizeof(m_callerCpus), &m_callerCpus);
     }
     int swaps() const { return m_swaps; }
 
 private:
     QByteArray m_a;
     QByteArray m_b;
+    cpu_set_t m_callerCpus;
+    bool m_pinned = false;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_started { false };
     std::atomic<int> m_swaps { 0 };
     std::thread m_thread;
 };
@@ -92,6 +124,39 @@ QStringList holdersOfSecrets(const QString &folder)
     return found;
 }
 
+// True when everything at or below the path is a folder or a file that reads "decoy": what the
+// decoy folders hold, and nothing that was only reachable through the link.
+bool onlyDecoys(const QString &path)
+{
+    const QFileInfo top(path);
+    if (top.isSymLink() || (top.isFile() && readFile(path) != "decoy"))
+        return false;
+    QDirIterator it(
+        path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo item(it.next());
+        if (item.isSymLink() || (!item.isDir() && readFile(item.filePath()) != "decoy"))
+            return false;
+    }
+    return true;
+}
+
+// What one kind of request did under the swap.
+struct Tally {
+    int requests = 0;
+    int answered = 0;
+    int leaked = 0;
+    // Past its count a kind goes on until a request is answered, up to twenty times as many: on
+    // a busy machine the swaps can stall for a while with the link in place, and every request
+    // made meanwhile is refused.
+    bool more(int rounds) const { return requests < rounds || (answered == 0 && requests < 20 * rounds); }
+    void print(const QString &kind, int swaps) const
+    {
+        qInfo("%s: %d of %d requests leaked (%d answered, %d swaps)", qPrintable(kind), leaked, requests, answered,
+            swaps);
+    }
+};
+
 } // namespace
 
 class TestAgentRace : public QObject
@@ -110,7 +175,7 @@ private slots:
 private:
     QJsonObject request(const QJsonObject &parameters) const;
     std::unique_ptr<AgentHome> m_home;
-    int m_rounds = 2000;
+    int m_rounds = 500;
     VLDescriptor m_flip; // the real decoy folder, whatever name it has at the moment
 };
 
@@ -177,54 +242,66 @@ void TestAgentRace::readingRevealsNoSecret()
     QFETCH(QString, relative);
     const QString h = m_home->path;
     QVERIFY(QFile::link(h + QStringLiteral("/.ssh"), h + QStringLiteral("/flip-link")));
-    int answered = 0;
+    Tally tally;
     Swapper swapper(h + QStringLiteral("/flip"), h + QStringLiteral("/flip-link"));
-    for (int round = 0; round < m_rounds; ++round) {
+    for (; tally.more(m_rounds); ++tally.requests) {
         const QJsonObject reply
             = request({ { "op", op }, { "path", QString(h + QLatin1Char('/') + relative) }, { "depth", 1 } });
         if (reply.value("ok") != QJsonValue(true)) {
             QCOMPARE(reply.value("code"), QJsonValue("denied"));
             continue;
         }
-        ++answered;
+        ++tally.answered;
         QJsonArray entries = reply.value("entries").toArray();
         if (reply.value("entry").isObject())
             entries.append(reply.value("entry"));
-        for (const QJsonValue &entry : std::as_const(entries)) {
-            QVERIFY2(entry["name"] != QJsonValue("only-secret"), qPrintable(op));
-            QVERIFY2(entry["size"] != QJsonValue(sshSecret.size()), qPrintable(op));
-            QVERIFY2(entry["mtime"].toDouble() < secretTime, qPrintable(op));
-        }
-        QVERIFY2(reply.value("mtime").toDouble() < secretTime, qPrintable(op));
-        QVERIFY(!QByteArray::fromBase64(reply.value("data").toString().toLatin1()).contains(sshSecret));
+        const bool revealing = reply.value("mtime").toDouble() >= secretTime
+            || QByteArray::fromBase64(reply.value("data").toString().toLatin1()).contains(sshSecret)
+            || std::any_of(entries.begin(), entries.end(), [](const QJsonValue &entry) {
+                   return entry["name"] == QJsonValue("only-secret") || entry["size"] == QJsonValue(sshSecret.size())
+                       || entry["mtime"].toDouble() >= secretTime;
+               });
+        if (revealing)
+            ++tally.leaked;
     }
+    tally.print(op, swapper.swaps());
     QVERIFY(swapper.swaps() > 0);
-    QVERIFY2(answered > 0, "every request was refused: the race was never run");
+    QVERIFY2(tally.answered > 0, "every request was refused: the race was never run");
+    QCOMPARE(tally.leaked, 0);
 }
 
 void TestAgentRace::trashTakesOnlyTheDecoy()
 {
     const QString h = m_home->path;
     QVERIFY(QFile::link(h + QStringLiteral("/.ssh"), h + QStringLiteral("/flip-link")));
-    int trashed = 0;
+    const VLDescriptor ssh(::open(QFile::encodeName(h + QStringLiteral("/.ssh")).constData(), O_RDONLY | O_DIRECTORY));
+    QVERIFY(ssh.isOpen());
+    Tally tally;
     {
         Swapper swapper(h + QStringLiteral("/flip"), h + QStringLiteral("/flip-link"));
-        for (int round = 0; round < m_rounds; ++round) {
+        for (; tally.more(m_rounds); ++tally.requests) {
             const QJsonObject reply = request({ { "op", "trash" }, { "path", QString(h + "/flip/id_rsa") } });
-            if (reply.value("ok") == QJsonValue(true)) {
-                ++trashed;
-                QVERIFY(put(m_flip.get(), "id_rsa", "decoy"));
+            if (reply.value("ok") != QJsonValue(true))
+                continue;
+            ++tally.answered;
+            // The key is put back after a leak, so that every request has it to take.
+            if (::faccessat(ssh.get(), "id_rsa", F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+                ++tally.leaked;
+                QVERIFY(put(ssh.get(), "id_rsa", sshSecret));
             }
+            QVERIFY(put(m_flip.get(), "id_rsa", "decoy"));
         }
+        tally.print(QStringLiteral("trash"), swapper.swaps());
         QVERIFY(swapper.swaps() > 0);
     }
-    QVERIFY2(trashed > 0, "nothing was trashed: the race was never run");
+    QVERIFY2(tally.answered > 0, "nothing was trashed: the race was never run");
+    QCOMPARE(tally.leaked, 0);
     QCOMPARE(readFile(h + QStringLiteral("/.ssh/id_rsa")), sshSecret);
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
     QCOMPARE(holdersOfSecrets(trash), QStringList());
     QCOMPARE(
         QDir(trash + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
-        trashed);
+        tally.answered);
 }
 
 void TestAgentRace::copyAndMoveCarryNoSecret_data()
@@ -257,22 +334,31 @@ void TestAgentRace::copyAndMoveCarryNoSecret()
     QVERIFY(QFile::link(m_home->dir.path() + QLatin1Char('/') + linkTo, h + QStringLiteral("/flip-link")));
     const QString source = h + QLatin1Char('/') + from;
     const QByteArray decoy = QFile::encodeName(QFileInfo(from).fileName());
-    int carried = 0;
+    Tally tally;
     {
         Swapper swapper(h + QStringLiteral("/flip"), h + QStringLiteral("/flip-link"));
-        // Each of these requests does far more on disk than a read: half as many keep the time.
-        for (int round = 0; round < m_rounds / 2; ++round) {
-            const QString to = h + QStringLiteral("/Documents/out/") + QString::number(round);
+        for (; tally.more(m_rounds); ++tally.requests) {
+            const QString to = h + QStringLiteral("/Documents/out/") + QString::number(tally.requests);
             const QJsonObject reply = request({ { "op", op }, { "from", source }, { "to", to } });
-            if (reply.value("ok") != QJsonValue(true))
-                continue;
-            ++carried;
-            if (op == QLatin1String("move")) // the decoy is back for the next round
+            if (reply.value("ok") == QJsonValue(true))
+                ++tally.answered;
+            // A refused copy may still have carried something before it stopped. One leak ends
+            // the loop: what leaked may be the whole home, copied into itself level by level.
+            if (!onlyDecoys(to)) {
+                ++tally.leaked;
+                ++tally.requests;
+                break;
+            }
+            // The decoy is back for the next round.
+            if (op == QLatin1String("move")
+                && ::faccessat(m_flip.get(), decoy.constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
                 QVERIFY(::mkdirat(m_flip.get(), decoy.constData(), 0700) == 0);
         }
+        tally.print(QTest::currentDataTag(), swapper.swaps());
         QVERIFY(swapper.swaps() > 0);
     }
-    QVERIFY2(carried > 0, "nothing was carried: the race was never run");
+    QVERIFY2(tally.answered > 0, "nothing was carried: the race was never run");
+    QCOMPARE(tally.leaked, 0);
     QCOMPARE(holdersOfSecrets(h + QStringLiteral("/Documents")), QStringList());
     QCOMPARE(readFile(h + QStringLiteral("/.ssh/id_rsa")), sshSecret);
     QCOMPARE(readFile(h + QStringLiteral("/.config/gh/hosts.yml")), ghSecret);

@@ -515,7 +515,7 @@ void TestAgentServer::agentProgramAnswersPing()
     agent.setProcessChannelMode(QProcess::ForwardedChannels);
     agent.start(QStringLiteral(VL_ORLIN_AGENT), {});
     QVERIFY(agent.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.socket), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(home.socket), 5000);
     QFile keyFile(home.path + QStringLiteral("/Library/Application Support/Velmora/agent/agent.key"));
     QVERIFY(keyFile.open(QIODevice::ReadOnly));
     const QByteArray agentKey = keyFile.readAll();
@@ -551,7 +551,7 @@ void TestAgentServer::agentProgramStartsOverAHostileKeyFile()
     agent.setProcessChannelMode(QProcess::ForwardedChannels);
     agent.start(QStringLiteral(VL_ORLIN_AGENT), {});
     QVERIFY(agent.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.socket), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(home.socket), 10000);
     const QByteArray agentKey = readFile(keyPath);
     QCOMPARE(agentKey.size(), 64);
     QCOMPARE(call({ { "op", "ping" }, { "key", QString::fromLatin1(agentKey) } }, home.socket).value("ok"),

@@ -120,14 +120,11 @@ void dropIdlest(VLAgentServer::State &state)
 class LineReader
 {
 public:
+    // The connection is on the server's list already, since it was accepted.
     LineReader(VLAgentServer::State &state, Connection &connection)
         : m_state(state)
         , m_connection(connection)
-    {
-        QMutexLocker locker(&m_state.lock);
-        m_connection.idleSince = steadyMs();
-        m_state.connections.append(&m_connection);
-    }
+    { }
     ~LineReader()
     {
         m_buffer = QByteArray();
@@ -275,13 +272,12 @@ private:
     qsizetype m_consumed = 0;
 };
 
-void serve(const std::shared_ptr<VLAgentServer::State> &state, int fd)
+void serve(const std::shared_ptr<VLAgentServer::State> &state, Connection &connection)
 {
+    const int fd = connection.fd;
     timeval limit { 600, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-    Connection connection;
-    connection.fd = fd;
     try {
         LineReader reader(*state, connection);
         while (const std::optional<QByteArray> line = reader.next()) {
@@ -365,13 +361,27 @@ void acceptLoop(const std::shared_ptr<VLAgentServer::State> &state)
             state->connectionSlots.release();
             continue;
         }
+        // The connection is on the list from now on, not only once its thread runs: making room
+        // for the next one must see it even while a busy machine has not started that thread.
+        std::shared_ptr<Connection> record;
         try {
-            std::thread([state, connection] {
-                serve(state, connection);
+            record = std::make_shared<Connection>();
+            record->fd = connection;
+            record->idleSince = steadyMs();
+            {
+                QMutexLocker locker(&state->lock);
+                state->connections.append(record.get());
+            }
+            std::thread([state, record] {
+                serve(state, *record);
                 state->connectionSlots.release();
             }).detach();
         } catch (const std::exception &error) {
             // No thread for it (no memory, or too many threads): this connection is closed.
+            if (record) {
+                QMutexLocker locker(&state->lock);
+                state->connections.removeOne(record.get());
+            }
             ::close(connection);
             state->connectionSlots.release();
             state->log(QStringLiteral("thread: ") + QString::fromLocal8Bit(error.what()));
