@@ -505,16 +505,22 @@ void TestAgentServer::otherUserIsRefused()
     QCOMPARE(call({ { "op", "ping" }, { "key", key } }, m_home->socket).value("ok"), QJsonValue(true));
 }
 
-void TestAgentServer::agentProgramAnswersPing()
+// Starts the agent program in `home`, its output passed through to the test's.
+static void startAgentProgram(QProcess &agent, const Home &home)
 {
-    Home home(true);
-    QProcess agent;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path);
     agent.setProcessEnvironment(environment);
     agent.setProcessChannelMode(QProcess::ForwardedChannels);
     agent.start(QStringLiteral(VL_ORLIN_AGENT), {});
     QVERIFY(agent.waitForStarted());
+}
+
+void TestAgentServer::agentProgramAnswersPing()
+{
+    Home home(true);
+    QProcess agent;
+    startAgentProgram(agent, home);
     QTRY_VERIFY_WITH_TIMEOUT(listening(home.socket), 5000);
     QFile keyFile(home.path + QStringLiteral("/Library/Application Support/Velmora/agent/agent.key"));
     QVERIFY(keyFile.open(QIODevice::ReadOnly));
@@ -545,12 +551,7 @@ void TestAgentServer::agentProgramStartsOverAHostileKeyFile()
     QVERIFY(QDir().mkpath(QFileInfo(keyPath).path()));
     QVERIFY(HostileFiles::make(kind, keyPath));
     QProcess agent;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path);
-    agent.setProcessEnvironment(environment);
-    agent.setProcessChannelMode(QProcess::ForwardedChannels);
-    agent.start(QStringLiteral(VL_ORLIN_AGENT), {});
-    QVERIFY(agent.waitForStarted());
+    startAgentProgram(agent, home);
     QTRY_VERIFY_WITH_TIMEOUT(listening(home.socket), 10000);
     const QByteArray agentKey = readFile(keyPath);
     QCOMPARE(agentKey.size(), 64);
