@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 // A tray host that comes and goes when the test says so.
@@ -219,18 +221,34 @@ void TestApp::closingTheWindowQuitsOnlyWithoutATray()
     QCOMPARE(quits, tray ? 0 : 1);
 }
 
+// The app started hidden, its icon in a tray host that a test takes away and brings back.
+struct HiddenInTray {
+    FakeTrayHost host;
+    std::optional<App> app;
+    int quits = 0;
+    HiddenInTray()
+    {
+        TrayHost::setForTesting(&host);
+        app.emplace([] { return new QWidget; });
+        app->setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+        app->setQuitForTesting([this] { ++quits; });
+        app->applicationDidFinishLaunching();
+    }
+    ~HiddenInTray()
+    {
+        app.reset();
+        TrayHost::setForTesting(nullptr);
+    }
+};
+
 // The panel ends while the app sits in the tray with its window closed: the window comes up as
 // the only way in, and closing it quits, as on a desktop without a tray.
 void TestApp::trayHostGoingAwayBringsTheWindowUp()
 {
-    FakeTrayHost host;
-    TrayHost::setForTesting(&host);
-    const auto restore = qScopeGuard([] { TrayHost::setForTesting(nullptr); });
-    App app([] { return new QWidget; });
-    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
-    int quits = 0;
-    app.setQuitForTesting([&] { ++quits; });
-    app.applicationDidFinishLaunching();
+    HiddenInTray tray;
+    FakeTrayHost &host = tray.host;
+    App &app = *tray.app;
+    const int &quits = tray.quits;
     QWidget *window = app.window()->window();
     QVERIFY(!window->isVisible());
     QVERIFY(!app.applicationShouldTerminateAfterLastWindowClosed());
@@ -246,14 +264,10 @@ void TestApp::trayHostGoingAwayBringsTheWindowUp()
 // leaves the app in the tray again.
 void TestApp::trayHostComingBackHidesNothing()
 {
-    FakeTrayHost host;
-    TrayHost::setForTesting(&host);
-    const auto restore = qScopeGuard([] { TrayHost::setForTesting(nullptr); });
-    App app([] { return new QWidget; });
-    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
-    int quits = 0;
-    app.setQuitForTesting([&] { ++quits; });
-    app.applicationDidFinishLaunching();
+    HiddenInTray tray;
+    FakeTrayHost &host = tray.host;
+    App &app = *tray.app;
+    const int &quits = tray.quits;
     QWidget *window = app.window()->window();
 
     host.set(false);
