@@ -237,12 +237,12 @@ VLStatusItem::VLStatusItem(
     // The glyph follows the bar, not the app's own look.
     connect(&BarColors::shared(), &BarColors::changed, this, &VLStatusItem::redraw);
     // A tray that comes (back) embeds a new icon window a moment after it announced itself: it
-    // is looked for a few times, then given to the bar's colours.
+    // is looked for until it is there (for 5 s at most), then given to the bar's colours. The
+    // watch of the colours follows it from there, so nothing here wakes while the icon stays.
     m_findTrayWindow = new QTimer(this);
     m_findTrayWindow->setInterval(100);
     connect(m_findTrayWindow, &QTimer::timeout, this, [this] {
-        followTrayWindow();
-        if (++m_trayLooks >= 50)
+        if (followTrayWindow() || ++m_trayLooks >= 50)
             m_findTrayWindow->stop();
     });
     const auto lookForTrayWindow = [this] {
@@ -395,15 +395,18 @@ void VLStatusItem::redraw()
     followTrayWindow();
 }
 
-void VLStatusItem::followTrayWindow()
+bool VLStatusItem::followTrayWindow()
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return;
+        return false;
     QWindow *shown = VLStatusBarItem::trayWindow();
-    if (shown == m_followed)
-        return;
-    m_followed = shown;
-    BarColors::shared().lookBehind(shown);
+    const quintptr id = shown ? quintptr(shown->winId()) : 0;
+    if (shown != m_followed || id != m_followedId) {
+        m_followed = shown;
+        m_followedId = id;
+        BarColors::shared().lookBehind(shown);
+    }
+    return shown != nullptr;
 }
 
 void VLStatusItem::update(const Update &change)

@@ -181,8 +181,8 @@ protected:
 private:
     void redraw();
     // Tells the bar's colours where our icon is shown, so that a desktop that states no colours
-    // can be looked at there.
-    void followTrayWindow();
+    // can be looked at there; true when the tray shows our icon.
+    bool followTrayWindow();
     void applyQuickMenu();
     void fillQuickMenu();
     void popQuickMenu();
@@ -201,6 +201,7 @@ private:
     std::unique_ptr<QMenu> m_quick;
     std::unique_ptr<VLMenuPanel> m_panel; // goes before the item it is anchored to
     QPointer<QWindow> m_followed;
+    quintptr m_followedId = 0; // its native window: the tray may give the same window a new one
     QTimer *m_findTrayWindow = nullptr;
     int m_trayLooks = 0;
 };
