@@ -174,9 +174,11 @@ void App::applicationDidFinishLaunching()
     else if (!m_trayAvailable())
         waitForTray();
 
-    // The service's entry and icon, after the icon has its picture: the icon written into the
-    // user's icon folder makes every later theme lookup probe that folder too, file by file.
-    QThreadPool::globalInstance()->start([] { DesktopService::install(); });
+    // The service's entry and icon, once the status item has looked its symbol up in the icon
+    // theme (on the event loop's first turn, which runs what was posted in order): the icon
+    // written into the user's icon folder makes every later lookup of a name that the theme
+    // lacks probe that folder too, file by file.
+    QTimer::singleShot(0, this, [] { QThreadPool::globalInstance()->start([] { DesktopService::install(); }); });
 }
 
 void App::waitForTray()
