@@ -12,6 +12,7 @@
 #include "Velmora/menubar/StatusItem.h"
 #include "Velmora/menubar/Window.h"
 #include "platform/Bundle.h"
+#include "platform/Memory.h"
 #include "platform/RunningApps.h"
 #include "platform/TrayHost.h"
 
@@ -25,6 +26,8 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QUrl>
+
+#include <utility>
 
 App::App(std::function<QWidget *()> content, QObject *parent)
     : QObject(parent)
@@ -150,6 +153,11 @@ void App::applicationDidFinishLaunching()
         VLStatusItem::Update change;
         change.dot = static_cast<VLStatusItem::Dot>(AirDropState::shared().dot());
         self->m_bar->update(change);
+        // When the first scan has published, the launch's passing work (the icon theme's index,
+        // the scan's tool output, the files read once) is over and its memory freed: it goes back
+        // to the system, which the allocator does not do by itself.
+        if (!std::exchange(self->m_launchMemoryReturned, true))
+            QThreadPool::globalInstance()->start(&Memory::returnFree);
     });
 
     // 14–15. Refresh now and every 15 seconds.
