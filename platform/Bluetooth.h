@@ -2,8 +2,8 @@
 
 #include <optional>
 
-// The computer's Bluetooth controller. Answers within a short time and never blocks for long,
-// because the app asks on its main thread.
+// The computer's Bluetooth controller. Asking may wait for the system (up to about half a second),
+// so the app asks off its main thread.
 class Bluetooth
 {
 public:

@@ -12,6 +12,7 @@
 #include "Velmora/menubar/StatusItem.h"
 #include "Velmora/menubar/Window.h"
 #include "platform/Bundle.h"
+#include "platform/Memory.h"
 #include "platform/RunningApps.h"
 #include "platform/TrayHost.h"
 
@@ -25,6 +26,8 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QUrl>
+
+#include <utility>
 
 App::App(std::function<QWidget *()> content, QObject *parent)
     : QObject(parent)
@@ -150,6 +153,11 @@ void App::applicationDidFinishLaunching()
         VLStatusItem::Update change;
         change.dot = static_cast<VLStatusItem::Dot>(AirDropState::shared().dot());
         self->m_bar->update(change);
+        // When the first scan has published, the launch's passing work (the icon theme's index,
+        // the scan's tool output, the files read once) is over and its memory freed: it goes back
+        // to the system, which the allocator does not do by itself.
+        if (!std::exchange(self->m_launchMemoryReturned, true))
+            QThreadPool::globalInstance()->start(&Memory::returnFree);
     });
 
     // 14–15. Refresh now and every 15 seconds.
@@ -174,9 +182,11 @@ void App::applicationDidFinishLaunching()
     else if (!m_trayAvailable())
         waitForTray();
 
-    // The service's entry and icon, after the icon has its picture: the icon written into the
-    // user's icon folder makes every later theme lookup probe that folder too, file by file.
-    QThreadPool::globalInstance()->start([] { DesktopService::install(); });
+    // The service's entry and icon, once the status item has looked its symbol up in the icon
+    // theme (on the event loop's first turn, which runs what was posted in order): the icon
+    // written into the user's icon folder makes every later lookup of a name that the theme
+    // lacks probe that folder too, file by file.
+    QTimer::singleShot(0, this, [] { QThreadPool::globalInstance()->start([] { DesktopService::install(); }); });
 }
 
 void App::waitForTray()

@@ -78,5 +78,6 @@ private:
     int m_trayWaitMs = 10000;
     int m_trayPollMs = 250;
     bool m_launched = false;
+    bool m_launchMemoryReturned = false;
     bool m_ended = false;
 };

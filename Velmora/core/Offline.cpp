@@ -166,3 +166,8 @@ bool stale(const std::optional<QDateTime> &date, double after, const QDateTime &
 }
 
 } // namespace VLOffline
+
+// The meta-object code of this file's classes is built here rather than in the library's
+// collected moc file, which every program of the library links: a program that never asks
+// whether it is online then carries none of this, nor the network library it needs.
+#include "moc_Offline.cpp"

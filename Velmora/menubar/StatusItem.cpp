@@ -220,7 +220,10 @@ VLStatusItem::VLStatusItem(
     m_item = std::make_unique<VLStatusBarItem>();
     m_item->setAutosaveName(autosave);
     // The tray shows nothing without an image, so the item gets its picture before it is shown.
-    const Image first = icon(symbol, dot, variable);
+    // Looking the symbol up in the desktop's icon theme reads the theme's folders, so the first
+    // picture takes the theme's icon only when it is known already; the theme is asked once the
+    // launch has handed the icon to the tray (below).
+    const Image first = picture(symbol, dot, variable, 2, std::nullopt, false);
     m_item->setImage(first.image, first.isTemplate);
 
     m_menu = std::make_unique<QMenu>();
@@ -237,12 +240,12 @@ VLStatusItem::VLStatusItem(
     // The glyph follows the bar, not the app's own look.
     connect(&BarColors::shared(), &BarColors::changed, this, &VLStatusItem::redraw);
     // A tray that comes (back) embeds a new icon window a moment after it announced itself: it
-    // is looked for a few times, then given to the bar's colours.
+    // is looked for until it is there (for 5 s at most), then given to the bar's colours. The
+    // watch of the colours follows it from there, so nothing here wakes while the icon stays.
     m_findTrayWindow = new QTimer(this);
     m_findTrayWindow->setInterval(100);
     connect(m_findTrayWindow, &QTimer::timeout, this, [this] {
-        followTrayWindow();
-        if (++m_trayLooks >= 50)
+        if (followTrayWindow() || ++m_trayLooks >= 50)
             m_findTrayWindow->stop();
     });
     const auto lookForTrayWindow = [this] {
@@ -267,6 +270,10 @@ VLStatusItem::VLStatusItem(
 
     update({ .symbol = std::nullopt, .dot = dot, .variable = variable, .text = text, .why = QString() });
     QTimer::singleShot(0, QCoreApplication::instance(), [autosave] { VLMenuStrip::startIfHost(autosave); });
+    QTimer::singleShot(0, this, [this] {
+        m_themeAsked = true;
+        redraw();
+    });
 }
 
 VLStatusItem::~VLStatusItem()
@@ -386,7 +393,7 @@ void VLStatusItem::setMenuNeedsUpdate()
 
 void VLStatusItem::redraw()
 {
-    const Image image = icon(m_symbol, m_dot, m_variable);
+    const Image image = picture(m_symbol, m_dot, m_variable, 2, std::nullopt, m_themeAsked);
     // The same picture again would only send the tray a new icon and wake it: every refresh
     // reports its dot, mostly the one already shown.
     if (image.image == m_item->image() && image.isTemplate == m_item->isTemplate())
@@ -395,15 +402,18 @@ void VLStatusItem::redraw()
     followTrayWindow();
 }
 
-void VLStatusItem::followTrayWindow()
+bool VLStatusItem::followTrayWindow()
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return;
+        return false;
     QWindow *shown = VLStatusBarItem::trayWindow();
-    if (shown == m_followed)
-        return;
-    m_followed = shown;
-    BarColors::shared().lookBehind(shown);
+    const quintptr id = shown ? quintptr(shown->winId()) : 0;
+    if (shown != m_followed || id != m_followedId) {
+        m_followed = shown;
+        m_followedId = id;
+        BarColors::shared().lookBehind(shown);
+    }
+    return shown != nullptr;
 }
 
 void VLStatusItem::update(const Update &change)
@@ -465,6 +475,13 @@ bool VLStatusItem::isHidden() const
 VLStatusItem::Image VLStatusItem::icon(
     const QString &symbol, Dot dot, std::optional<double> variable, qreal scale, std::optional<QColor> label)
 {
+    return picture(symbol, dot, variable, scale, label, true);
+}
+
+VLStatusItem::Image VLStatusItem::picture(const QString &symbol, Dot dot, std::optional<double> variable, qreal scale,
+    std::optional<QColor> label, bool lookUpTheme)
+{
+    const auto theme = lookUpTheme ? VLSymbolIcons::Theme::lookUp : VLSymbolIcons::Theme::knownOnly;
     const qreal width = VLBarIconStyle::width;
     const qreal height = VLBarIconStyle::height;
     QImage out = VLSymbolIcons::canvas(QSizeF(width, height), scale);
@@ -474,9 +491,9 @@ VLStatusItem::Image VLStatusItem::icon(
 
     const QColor ink = label ? *label : BarColors::shared().labelOrDefault();
     // A symbol the table does not know draws no glyph; the variable level is used when it can be.
-    QImage glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, ink, variable, scale);
+    QImage glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, ink, variable, scale, theme);
     if (glyph.isNull() && variable)
-        glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, ink, std::nullopt, scale);
+        glyph = VLSymbolIcons::image(symbol, VLBarIconStyle::symbolPoint, ink, std::nullopt, scale, theme);
     if (!glyph.isNull()) {
         QSizeF size = glyph.deviceIndependentSize();
         const QSizeF limit = VLBarIconStyle::symbolMax;

@@ -179,10 +179,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // icon(), with the desktop theme asked only when `lookUpTheme`; else its icon is used only
+    // when an earlier lookup found it.
+    static Image picture(const QString &symbol, Dot dot, std::optional<double> variable, qreal scale,
+        std::optional<QColor> label, bool lookUpTheme);
     void redraw();
     // Tells the bar's colours where our icon is shown, so that a desktop that states no colours
-    // can be looked at there.
-    void followTrayWindow();
+    // can be looked at there; true when the tray shows our icon.
+    bool followTrayWindow();
     void applyQuickMenu();
     void fillQuickMenu();
     void popQuickMenu();
@@ -200,7 +204,9 @@ private:
     std::function<QMenu *()> m_quickBuilder;
     std::unique_ptr<QMenu> m_quick;
     std::unique_ptr<VLMenuPanel> m_panel; // goes before the item it is anchored to
+    bool m_themeAsked = false; // the first picture goes to the tray before the theme is asked
     QPointer<QWindow> m_followed;
+    quintptr m_followedId = 0; // its native window: the tray may give the same window a new one
     QTimer *m_findTrayWindow = nullptr;
     int m_trayLooks = 0;
 };

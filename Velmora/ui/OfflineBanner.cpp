@@ -91,3 +91,8 @@ void VLOfflineBanner::hideEvent(QHideEvent *)
 {
     m_tick.stop();
 }
+
+// The banner's meta-object code is built here rather than in the library's collected moc file,
+// which every program of the library links: a program that shows no banner then carries neither
+// it nor the online state that it follows.
+#include "moc_OfflineBanner.cpp"

@@ -955,8 +955,9 @@ bool &themeEnabled()
 }
 
 // A theme icon by name, looked up once: a lookup probes every size and context folder of every
-// icon folder on disk, thousands of file checks, and icons are drawn again and again.
-std::optional<QIcon> cachedThemeIcon(const QString &name)
+// icon folder on disk, thousands of file checks, and icons are drawn again and again. The outer
+// absence means "not looked up yet" (only without `lookUp`), the inner one "the theme has none".
+std::optional<std::optional<QIcon>> cachedThemeIcon(const QString &name, bool lookUp)
 {
     static QMutex lock;
     static QHash<QString, std::optional<QIcon>> known;
@@ -964,14 +965,17 @@ std::optional<QIcon> cachedThemeIcon(const QString &name)
     const auto it = known.constFind(name);
     if (it != known.constEnd())
         return *it;
+    if (!lookUp)
+        return std::nullopt;
     const std::optional<QIcon> icon
         = QIcon::hasThemeIcon(name) ? std::optional<QIcon>(QIcon::fromTheme(name)) : std::nullopt;
     known.insert(name, icon);
     return icon;
 }
 
-// The desktop theme's fitting icon, when it has one.
-std::optional<std::pair<QIcon, bool>> themeIcon(const Symbol &symbol)
+// The desktop theme's fitting icon, when it has one (and, with `theme` knownOnly, when earlier
+// lookups have told so: a name not looked up yet ends the search).
+std::optional<std::pair<QIcon, bool>> themeIcon(const Symbol &symbol, VLSymbolIcons::Theme theme)
 {
     if (!themeEnabled())
         return std::nullopt;
@@ -979,8 +983,11 @@ std::optional<std::pair<QIcon, bool>> themeIcon(const Symbol &symbol)
         if (!name)
             break;
         const QString themeName = QLatin1String(name);
-        if (const auto icon = cachedThemeIcon(themeName))
-            return std::make_pair(*icon, themeName.endsWith(QLatin1String("-symbolic")));
+        const auto answer = cachedThemeIcon(themeName, theme == VLSymbolIcons::Theme::lookUp);
+        if (!answer)
+            return std::nullopt;
+        if (*answer)
+            return std::make_pair(**answer, themeName.endsWith(QLatin1String("-symbolic")));
     }
     return std::nullopt;
 }
@@ -994,7 +1001,7 @@ QColor textColor()
 // glyph in `ink`.
 QIcon resolvedIcon(const Symbol &symbol, const QColor &ink)
 {
-    if (const auto theme = themeIcon(symbol))
+    if (const auto theme = themeIcon(symbol, VLSymbolIcons::Theme::lookUp))
         return theme->first;
     QIcon out;
     for (const qreal points : { 16.0, 32.0 }) {
@@ -1101,7 +1108,8 @@ QImage canvas(const QSizeF &points, qreal scale)
     return out;
 }
 
-QImage image(const QString &symbol, qreal pointSize, const QColor &color, std::optional<double> variable, qreal scale)
+QImage image(const QString &symbol, qreal pointSize, const QColor &color, std::optional<double> variable, qreal scale,
+    Theme theme)
 {
     const Symbol *found = find(symbol);
     if (!found || pointSize <= 0 || scale <= 0)
@@ -1111,11 +1119,12 @@ QImage image(const QString &symbol, qreal pointSize, const QColor &color, std::o
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(0, 0), points);
-    if (const auto theme = themeIcon(*found); theme && !variable) {
+    // A variable glyph is always drawn here: the theme's icons have no levels.
+    if (const auto themed = variable ? std::nullopt : themeIcon(*found, theme)) {
         const qreal side = std::min(points.width(), points.height());
         const QRectF square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-        theme->first.paint(&p, square.toAlignedRect());
-        if (theme->second) {
+        themed->first.paint(&p, square.toAlignedRect());
+        if (themed->second) {
             // Symbolic theme icons are shapes: they take the asked colour like the drawn glyphs.
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(box, color);

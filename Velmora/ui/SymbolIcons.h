@@ -23,11 +23,16 @@ QStringList names();
 // The glyph's own size in points when set at `pointSize` (drawn glyphs keep their proportions).
 QSizeF size(const QString &symbol, qreal pointSize);
 
+// Whether a picture may look the desktop theme up: a first lookup of a name probes thousands of
+// files. With knownOnly the theme's icon is used only when an earlier lookup found it; a name
+// never looked up draws the glyph.
+enum class Theme { lookUp, knownOnly };
+
 // The glyph at size(symbol, pointSize), `scale` device pixels per point (the image carries that
 // device pixel ratio), drawn in `color`. `variable` (0…1) lights the parts of a variable glyph
 // (the radio waves) up to that level. A null image for an unknown name.
-QImage image(
-    const QString &symbol, qreal pointSize, const QColor &color, std::optional<double> variable = {}, qreal scale = 2);
+QImage image(const QString &symbol, qreal pointSize, const QColor &color, std::optional<double> variable = {},
+    qreal scale = 2, Theme theme = Theme::lookUp);
 
 // An empty, transparent image of `points` at `scale` device pixels per point (the image carries
 // that device pixel ratio): the canvas every icon of the suite is drawn on.

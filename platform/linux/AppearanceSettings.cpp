@@ -62,6 +62,14 @@ AppearanceSettings &AppearanceSettings::shared()
 
 AppearanceSettings::AppearanceSettings()
 {
+    // The bus is joined once the event loop runs: joining waits for the bus daemon (and where
+    // there is no bus, for one to be started), which the caller, often a launch that has not
+    // shown its icon yet, must not. The values come asynchronously either way.
+    QMetaObject::invokeMethod(this, &AppearanceSettings::join, Qt::QueuedConnection);
+}
+
+void AppearanceSettings::join()
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -8,9 +8,9 @@
 // The desktop's appearance settings as the freedesktop settings portal publishes them on the
 // session bus ("org.freedesktop.appearance": "color-scheme", "contrast", "reduced-motion"; and the
 // desktop's own animation switch, "org.gnome.desktop.interface": "enable-animations", which the
-// portal passes on where the desktop has it). Values are read asynchronously with a short time-out
-// and kept up to date from the portal's change signal; without a session bus or a portal every
-// value stays absent.
+// portal passes on where the desktop has it). Values are read asynchronously with a short time-out,
+// from the first turn of the event loop on, and kept up to date from the portal's change signal;
+// without a session bus or a portal every value stays absent.
 class AppearanceSettings : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,7 @@ public slots:
 
 private:
     AppearanceSettings();
+    void join();
     void read(const QString &group, const QString &key);
     void store(const QString &group, const QString &key, const QVariant &value);
 

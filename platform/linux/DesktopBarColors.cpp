@@ -39,14 +39,18 @@ void BarColors::setForTesting(BarColors *colors)
 DesktopBarColors::DesktopBarColors(std::optional<QByteArray> display)
 {
     connect(&AppearanceSettings::shared(), &AppearanceSettings::changed, this, &DesktopBarColors::recompute);
-    if (!display && QGuiApplication::platformName() == QLatin1String("xcb"))
-        display = QByteArray();
-    if (display) {
-        m_tray = std::make_unique<TrayColorsWatcher>(*display);
+    // The application's own display is watched once for the tray host and for these colours.
+    if (display)
+        m_tray = std::make_shared<TrayColorsWatcher>(*display);
+    else if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_tray = TrayColorsWatcher::shared();
+    if (m_tray) {
         connect(m_tray.get(), &TrayColorsWatcher::foregroundChanged, this, &DesktopBarColors::recompute);
         connect(m_tray.get(), &TrayColorsWatcher::backgroundChanged, this, &DesktopBarColors::recompute);
     }
-    m_label = labelFrom(std::nullopt, AppearanceSettings::shared().colorScheme());
+    // A shared watch may have answered already.
+    m_label = labelFrom(m_tray ? m_tray->foreground() : std::nullopt, AppearanceSettings::shared().colorScheme(),
+        m_tray ? m_tray->background() : std::nullopt);
 }
 
 DesktopBarColors::~DesktopBarColors() = default;

@@ -36,6 +36,6 @@ public:
 private:
     void recompute();
 
-    std::unique_ptr<TrayColorsWatcher> m_tray;
+    std::shared_ptr<TrayColorsWatcher> m_tray;
     std::optional<QColor> m_label;
 };

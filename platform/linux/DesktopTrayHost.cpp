@@ -18,7 +18,7 @@ public:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        m_tray = std::make_unique<TrayColorsWatcher>(QByteArray());
+        m_tray = TrayColorsWatcher::shared();
         connect(m_tray.get(), &TrayColorsWatcher::hostChanged, this, &TrayHost::changed);
         connect(m_tray.get(), &TrayColorsWatcher::settledChanged, this, &TrayHost::changed);
     }
@@ -34,7 +34,7 @@ public:
     void stop() { m_tray.reset(); }
 
 private:
-    std::unique_ptr<TrayColorsWatcher> m_tray;
+    std::shared_ptr<TrayColorsWatcher> m_tray;
 };
 
 TrayHost *&testing()

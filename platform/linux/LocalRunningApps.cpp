@@ -13,16 +13,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -121,6 +122,96 @@ struct Fd {
 };
 
 } // namespace
+
+// One connection of a later copy, on the descriptor that accept gave: read as it becomes
+// readable until its one request line is in (at most maxLine bytes before the line feed), then
+// answered once. It closes after its reply, when the line grows too long, when the peer hangs up
+// first, or after idleMs, and then goes away.
+class LocalRunningApps::Connection final : public QObject
+{
+public:
+    Connection(int fd, std::function<void(Connection *, const QByteArray &)> onLine, QObject *parent)
+        : QObject(parent)
+        , m_fd(fd)
+        , m_onLine(std::move(onLine))
+        , m_notifier(fd, QSocketNotifier::Read)
+    {
+        // Slots of this class only: a slot such as QObject::deleteLater runs through a template
+        // that other files instantiate too, and the copy kept at link time may carry the
+        // sanitizer's virtual-table check, which fails in a process out of descriptors.
+        connect(&m_notifier, &QSocketNotifier::activated, this, &Connection::readSome);
+        QTimer::singleShot(idleMs, this, &Connection::close);
+    }
+
+    ~Connection() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Sends the whole reply (one short line) and ends the connection.
+    void reply(const QByteArray &line)
+    {
+        qsizetype sent = 0;
+        while (m_fd >= 0 && sent < line.size()) {
+            const ssize_t n = ::send(m_fd, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // a peer that takes no short line gets none
+        }
+        close();
+    }
+
+    // Ends the connection now; the object goes once control is back in the event loop.
+    void close()
+    {
+        m_notifier.setEnabled(false);
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        deleteLater();
+    }
+
+private:
+    void readSome()
+    {
+        char chunk[4096];
+        while (m_fd >= 0) {
+            // Never more than one byte past the longest line: a line that long is known to be too long.
+            const qsizetype room = maxLine + 1 - m_in.size();
+            const ssize_t n = ::recv(m_fd, chunk, size_t(std::min<qsizetype>(room, qsizetype(sizeof(chunk)))), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0) {
+                close(); // hung up, or failed, before a whole line came
+                return;
+            }
+            const qsizetype end = m_in.size();
+            m_in.append(chunk, n);
+            const qsizetype feed = m_in.indexOf('\n', end);
+            if (feed >= 0) {
+                m_notifier.setEnabled(false);
+                m_onLine(this, m_in.left(feed + 1));
+                return;
+            }
+            if (m_in.size() > maxLine) {
+                close();
+                return;
+            }
+        }
+    }
+
+    int m_fd;
+    std::function<void(Connection *, const QByteArray &)> m_onLine;
+    QSocketNotifier m_notifier;
+    QByteArray m_in;
+};
 
 LocalRunningApps::LocalRunningApps() = default;
 
@@ -318,8 +409,8 @@ bool LocalRunningApps::announce(const QString &bundleID)
 
 void LocalRunningApps::closePlace()
 {
-    for (const QPointer<QLocalSocket> &socket : std::as_const(m_connections))
-        delete socket.data();
+    for (const QPointer<Connection> &connection : std::as_const(m_connections))
+        delete connection.data();
     m_connections.clear();
     delete m_notifier;
     m_notifier = nullptr;
@@ -341,11 +432,9 @@ void LocalRunningApps::dropOldest()
 {
     if (m_connections.isEmpty())
         return;
-    const QPointer<QLocalSocket> oldest = m_connections.takeFirst();
-    if (oldest) {
-        oldest->abort(); // gives its descriptor back now
-        oldest->deleteLater();
-    }
+    const QPointer<Connection> oldest = m_connections.takeFirst();
+    if (oldest)
+        oldest->close(); // gives its descriptor back now
 }
 
 void LocalRunningApps::acceptAll()
@@ -379,43 +468,17 @@ void LocalRunningApps::serve(int fd)
         ::close(fd);
         return;
     }
-    m_connections.removeIf([](const QPointer<QLocalSocket> &s) { return s.isNull(); });
+    m_connections.removeIf([](const QPointer<Connection> &c) { return c.isNull(); });
     while (m_connections.size() >= maxConnections)
         dropOldest();
-
-    auto *socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd)) {
-        ::close(fd);
-        delete socket;
-        return;
-    }
-    // Reading stops one byte past the longest line, so a line that long is known to be too long.
-    socket->setReadBufferSize(maxLine + 1);
-    m_connections << socket;
-    // Every slot here is a lambda of this file: a member-function slot such as
-    // QObject::deleteLater runs through a template that other files instantiate too, and the
-    // copy kept at link time may carry the sanitizer's virtual-table check, which fails in a
-    // process out of descriptors.
-    connect(socket, &QLocalSocket::disconnected, socket, [socket] { socket->deleteLater(); });
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { answer(socket); });
-    QTimer::singleShot(idleMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    m_connections << new Connection(
+        fd, [this](Connection *connection, const QByteArray &line) { answer(connection, line); }, this);
 }
 
-void LocalRunningApps::answer(QLocalSocket *socket)
+void LocalRunningApps::answer(Connection *connection, const QByteArray &line)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxLine) {
-            socket->abort();
-            socket->deleteLater();
-        }
-        return;
-    }
-    disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
     using Type = RunningCopyMessage::Request::Type;
-    const RunningCopyMessage::Request request = RunningCopyMessage::request(socket->readLine());
+    const RunningCopyMessage::Request request = RunningCopyMessage::request(line);
     QJsonObject reply { { QStringLiteral("ok"), true } };
     if (request.type == Type::Hello) {
         reply.insert(QStringLiteral("pid"), QCoreApplication::applicationPid());
@@ -426,8 +489,7 @@ void LocalRunningApps::answer(QLocalSocket *socket)
     }
     // One request per connection: the reply goes out and the connection ends before the request
     // is acted on, since acting may show a window and run events that close connections.
-    socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-    socket->disconnectFromServer();
+    connection->reply(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
     if (request.type == Type::Activate) {
         emit activateRequested();
     } else if (request.type == Type::Open) {

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class QLocalSocket;
 class QSocketNotifier;
 
 // Running copies meet over a local socket of the user's account, one per bundle identifier, in
@@ -56,8 +55,9 @@ public:
 private:
     std::optional<QJsonObject> ask(const QString &bundleID, const QJsonObject &request) const;
     void acceptAll();
+    class Connection;
     void serve(int fd);
-    void answer(QLocalSocket *socket);
+    void answer(Connection *connection, const QByteArray &line);
     void dropOldest();
     void closePlace();
 
@@ -66,5 +66,5 @@ private:
     int m_lockFd = -1;
     int m_listenFd = -1;
     QSocketNotifier *m_notifier = nullptr;
-    QList<QPointer<QLocalSocket>> m_connections; // oldest first
+    QList<QPointer<Connection>> m_connections; // oldest first
 };

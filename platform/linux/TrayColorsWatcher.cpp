@@ -364,6 +364,17 @@ TrayColorsWatcher::~TrayColorsWatcher()
     m_thread.wait();
 }
 
+std::shared_ptr<TrayColorsWatcher> TrayColorsWatcher::shared()
+{
+    static std::weak_ptr<TrayColorsWatcher> held;
+    std::shared_ptr<TrayColorsWatcher> watcher = held.lock();
+    if (!watcher) {
+        watcher = std::make_shared<TrayColorsWatcher>(QByteArray());
+        held = watcher;
+    }
+    return watcher;
+}
+
 void TrayColorsWatcher::lookBehind(quint32 window)
 {
     auto *worker = static_cast<TrayColorsWorker *>(m_worker.data());

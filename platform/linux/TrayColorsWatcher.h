@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 // Follows an XEmbed system tray: whether one is there (a window owns the
@@ -25,6 +26,10 @@ public:
     // `display` as in $DISPLAY; an empty one means $DISPLAY itself.
     explicit TrayColorsWatcher(const QByteArray &display, QObject *parent = nullptr);
     ~TrayColorsWatcher() override;
+
+    // The watch of $DISPLAY that the tray host and the bar's colours share: one X connection and
+    // one thread for both. It lives while someone holds it; made on the main thread.
+    static std::shared_ptr<TrayColorsWatcher> shared();
 
     // The tray's foreground colour; absent while no tray publishes one (or no tray, or no display).
     std::optional<QColor> foreground() const { return m_foreground; }

@@ -4,10 +4,35 @@
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 Q_DECLARE_METATYPE(AirDropState::Dot)
+
+namespace {
+
+// A controller whose system answers only when the test lets it (or after 5 s), and which notes
+// the thread that asked: off, once it answers.
+class HeldBluetooth final : public Bluetooth
+{
+public:
+    std::optional<bool> powered() override
+    {
+        asker = QThread::currentThread();
+        asked.release();
+        answer.tryAcquire(1, 5000);
+        return false;
+    }
+    QSemaphore asked;
+    QSemaphore answer;
+    std::atomic<QThread *> asker = nullptr;
+};
+
+} // namespace
 
 // The state object: refresh and publishing, the change announcements, the dot and the summary.
 class TestAirDropState : public QObject
@@ -20,6 +45,7 @@ private slots:
     void refreshPublishesThreeAnnouncements();
     void refreshWithoutOnChange();
     void twoRefreshesBothComplete();
+    void bluetoothIsAskedOffTheMainThread();
     void timerTickSkipsWhileItsScanRuns();
     void dotAndSummary_data();
     void dotAndSummary();
@@ -119,6 +145,26 @@ void TestAirDropState::twoRefreshesBothComplete()
     state.refresh();
     QTRY_COMPARE_WITH_TIMEOUT(onChange, 2, 10000);
     QCOMPARE(spy.count(), 6);
+}
+
+void TestAirDropState::bluetoothIsAskedOffTheMainThread()
+{
+    HeldBluetooth bluetooth;
+    Bluetooth::setForTesting(&bluetooth);
+    AirDropState state;
+    int onChange = 0;
+    state.setOnChange([&onChange] { ++onChange; });
+    state.refresh();
+    // The refresh has returned while the system has not answered.
+    QVERIFY(bluetooth.asked.tryAcquire(1, 10000));
+    QVERIFY(bluetooth.asker.load() != QThread::currentThread());
+    QCOMPARE(onChange, 0);
+    bluetooth.answer.release();
+    QTRY_COMPARE_WITH_TIMEOUT(onChange, 1, 10000);
+    QCOMPARE(state.checks().at(2).id, QStringLiteral("bt"));
+    QCOMPARE(state.checks().at(2).level, Level::bad);
+    AirDropState::waitForWorkForTesting();
+    Bluetooth::setForTesting(&m_doubles->bluetooth);
 }
 
 void TestAirDropState::timerTickSkipsWhileItsScanRuns()

@@ -16,9 +16,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -76,6 +79,7 @@ private slots:
     void iconHasItsOwnMeasures_data();
     void iconHasItsOwnMeasures();
     void noneIsATemplateWithoutDot();
+    void firstPictureAsksNoIconTheme();
     void unknownSymbolDrawsOnlyTheDot();
     void firstLaunchSeedsThePosition();
     void userPositionIsKept();
@@ -203,6 +207,40 @@ void TestStatusItem::unknownSymbolDrawsOnlyTheDot()
     const auto empty = VLStatusItem::icon(QStringLiteral("no.such.symbol"), VLStatusItem::Dot::none);
     QVERIFY(empty.isTemplate);
     QCOMPARE(inkIn(empty.image, QRectF(0, 0, 21, 16)), 0);
+}
+
+void TestStatusItem::firstPictureAsksNoIconTheme()
+{
+    // An icon theme of the test's own with the symbol's icon, a plain square.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString theme = folder.path() + QStringLiteral("/vltest");
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/apps")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=vltest\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Threshold\n");
+    index.close();
+    QImage square(16, 16, QImage::Format_ARGB32);
+    square.fill(Qt::black);
+    QVERIFY(square.save(theme + QStringLiteral("/16x16/apps/utilities-terminal-symbolic.png")));
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString name = QIcon::themeName();
+    const auto restore = qScopeGuard([&paths, &name] {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(name);
+        VLSymbolIcons::setThemeIconsEnabled(false);
+    });
+    const QImage drawn = VLStatusItem::icon(QStringLiteral("terminal"), VLStatusItem::Dot::none).image;
+    QIcon::setThemeSearchPaths({ folder.path() });
+    QIcon::setThemeName(QStringLiteral("vltest"));
+    VLSymbolIcons::setThemeIconsEnabled(true);
+
+    // The tray gets the drawn glyph at once; the theme is read once the event loop runs, and its
+    // icon then takes the glyph's place.
+    VLStatusItem item(QStringLiteral("terminal"), VLStatusItem::Dot::none);
+    QCOMPARE(item.item()->image(), drawn);
+    QTRY_VERIFY(item.item()->image() != drawn);
+    QCOMPARE(item.item()->image(), VLStatusItem::icon(QStringLiteral("terminal"), VLStatusItem::Dot::none).image);
 }
 
 void TestStatusItem::firstLaunchSeedsThePosition()

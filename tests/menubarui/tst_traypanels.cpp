@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -14,7 +15,9 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -34,6 +37,19 @@ int inkPixels(const QImage &shot, bool darkInk)
     return count;
 }
 
+// How many threads of this process watch the tray ("tray colours").
+int trayWatchThreads()
+{
+    int count = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "tray colours")
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 // The glyph on a real tray panel that states no colours: Debian's trayer with a light and with a
@@ -45,6 +61,7 @@ private slots:
     void initTestCase();
     void glyphStandsOutOnThePanel_data();
     void glyphStandsOutOnThePanel();
+    void restsOnceTheIconIsInTheTray();
 };
 
 void TestTrayPanels::initTestCase()
@@ -115,6 +132,40 @@ void TestTrayPanels::glyphStandsOutOnThePanel()
     trayer.terminate();
     QVERIFY(trayer.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(TrayHost::shared().present() == std::optional<bool>(false), 10000);
+}
+
+void TestTrayPanels::restsOnceTheIconIsInTheTray()
+{
+    QProcess trayer;
+    trayer.start(QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("28"),
+            QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--transparent"),
+            QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"),
+            QStringLiteral("0xdddddd") });
+    QVERIFY(trayer.waitForStarted(5000));
+    const auto endTrayer = qScopeGuard([&trayer] {
+        trayer.terminate();
+        trayer.waitForFinished(5000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(TrayHost::shared().present() == std::optional<bool>(true), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+
+    auto item
+        = std::make_unique<VLStatusItem>(QStringLiteral("dot.radiowaves.left.and.right"), VLStatusItem::Dot::gray);
+    QTRY_VERIFY_WITH_TIMEOUT(item->item()->tray()->geometry().isValid(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(BarColors::shared().label(), std::optional<QColor>(BarColors::labelOn(false)), 10000);
+    // The panel behind the icon has been read: the item has handed its window over. The tray
+    // host and the bar's colours follow the tray on one watch.
+    QCOMPARE(trayWatchThreads(), 1);
+    // Once the tray shows the icon, the item stops looking for the icon's window: no short timer
+    // of it keeps running (the look goes on for 5 s when it never finds the window).
+    const auto looking = [&item] {
+        const QList<QTimer *> timers = item->findChildren<QTimer *>();
+        return std::any_of(
+            timers.cbegin(), timers.cend(), [](const QTimer *t) { return t->isActive() && t->interval() < 1000; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!looking(), 2000);
 }
 
 QTEST_MAIN(TestTrayPanels)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file under <folder> includes a project header from outside the given
-# folders, so a library cannot come to depend on one above it.
+# folders, so a library cannot come to depend on one above it. The meta-object code that moc
+# generates for a file ("moc_Name.cpp", "Name.moc") is the file's own and passes.
 # usage: includes-only.sh <source root> <folder> <allowed folder>...
 set -u
 root=$1 folder=$2
@@ -10,6 +11,7 @@ while IFS= read -r line; do
     path=${line#*#include \"}
     path=${path%%\"*}
     allowed=0
+    case ${path##*/} in moc_*.cpp | *.moc) allowed=1 ;; esac
     for prefix in "$@"; do
         case $path in "$prefix"/*) allowed=1 ;; esac
     done

@@ -52,10 +52,11 @@ void AirDropState::tick()
 
 void AirDropState::refreshThen(std::function<void()> done)
 {
-    const std::optional<bool> bluetooth = bluetoothState();
-    // The continuation runs on this object's thread, and not at all once the object is gone.
-    QtConcurrent::run(&workers(), [bluetooth] {
-        return scan(bluetooth);
+    // The Bluetooth state is read with the scan: on this platform it is a call to the system's
+    // bus, which the main thread must not wait for. The continuation runs on this object's
+    // thread, and not at all once the object is gone.
+    QtConcurrent::run(&workers(), [] {
+        return scan(bluetoothState());
     }).then(this, [this, done = std::move(done)](const ScanResult &result) {
         publish(result);
         if (done)

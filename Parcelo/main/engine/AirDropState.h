@@ -76,7 +76,7 @@ public:
     static QString noSettingsProgramNote(const QString &pane);
     static QString noDownloadsProgramNote();
 
-    // Bluetooth power, or nothing when it cannot be known. Main thread.
+    // Bluetooth power, or nothing when it cannot be known. Any thread; it may wait for the system.
     static std::optional<bool> bluetoothState();
 
     // The six diagnostic rows and the visibility setting. Background thread; touches no state.
