@@ -22,6 +22,15 @@
 
 namespace {
 
+// trayer as a panel along the top, painted in `tint` alone (its "transparency" at alpha 0).
+QStringList trayerArguments(const QString &tint)
+{
+    return { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("28"),
+        QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("true"),
+        QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"), tint };
+}
+
 // How many of the icon's pixels on screen are drawn in the label colour a panel needs: dark ink
 // on a light panel, light ink on a dark one.
 int inkPixels(const QImage &shot, bool darkInk)
@@ -90,11 +99,7 @@ void TestTrayPanels::glyphStandsOutOnThePanel()
     QFETCH(bool, lightPanel);
     // The panel painted in the tint alone (trayer's "transparency" at alpha 0).
     QProcess trayer;
-    trayer.start(QStringLiteral("trayer"),
-        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("28"),
-            QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--transparent"),
-            QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"), tint });
+    trayer.start(QStringLiteral("trayer"), trayerArguments(tint));
     QVERIFY(trayer.waitForStarted(5000));
     const auto endTrayer = qScopeGuard([&trayer] {
         trayer.terminate();
@@ -137,12 +142,7 @@ void TestTrayPanels::glyphStandsOutOnThePanel()
 void TestTrayPanels::restsOnceTheIconIsInTheTray()
 {
     QProcess trayer;
-    trayer.start(QStringLiteral("trayer"),
-        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("28"),
-            QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--transparent"),
-            QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"),
-            QStringLiteral("0xdddddd") });
+    trayer.start(QStringLiteral("trayer"), trayerArguments(QStringLiteral("0xdddddd")));
     QVERIFY(trayer.waitForStarted(5000));
     const auto endTrayer = qScopeGuard([&trayer] {
         trayer.terminate();
