@@ -5,7 +5,7 @@
 start_virtual_desktop() {
     home=$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")
     pids=()
-    trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$home"' EXIT
+    trap end_virtual_desktop EXIT
 
     export DISPLAY=:$((90 + RANDOM % 100))
     Xvfb "$DISPLAY" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
@@ -17,4 +17,19 @@ start_virtual_desktop() {
     pids+=($!)
     sleep 1
     mkdir -p "$home/run" && chmod 700 "$home/run"
+}
+
+# Ends what start_virtual_desktop and the script started, then removes the home. A program that
+# writes its settings as it ends would otherwise write into a home being removed (and leave part
+# of it behind): each is given up to 2 s to go.
+end_virtual_desktop() {
+    local pid alive
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for _ in $(seq 20); do
+        alive=0
+        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+        [ "$alive" = 0 ] && break
+        sleep 0.1
+    done
+    rm -rf "$home"
 }
