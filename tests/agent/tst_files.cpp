@@ -12,10 +12,14 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
@@ -52,6 +56,7 @@ private slots:
     void materializeAtOnceInThreads();
     void materializeAtOnceInProcesses();
     void pruneCache();
+    void pruneCacheFollowsNoSwappedLink();
 
 private:
     QString h(const QString &relative) const { return m_home + QLatin1Char('/') + relative; }
@@ -509,6 +514,43 @@ void TestFiles::pruneCache()
     QCOMPARE(QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({ "fresh-1-1", "week-1-1" }));
     VLFiles::pruneCache(0);
     QCOMPARE(QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "fresh-1-1" });
+}
+
+// A cache entry swapped for a link to a folder elsewhere, again and again while the cache is
+// cleaned: the link is removed or left, what it points at never.
+void TestFiles::pruneCacheFollowsNoSwappedLink()
+{
+    const QString cache = VLFiles::cacheDir();
+    const QString entry = cache + QStringLiteral("/old-1-1");
+    const QString flip = h(QStringLiteral("flip"));
+    put(QStringLiteral("decoy/keep.txt"), "keep");
+    const QByteArray decoy = QFile::encodeName(h(QStringLiteral("decoy")));
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+    const auto ensure = [&] {
+        QDir().mkpath(cache);
+        if (!QFileInfo(entry).exists() && !QFileInfo(entry).isSymLink())
+            put(QStringLiteral("Library/Caches/Velmora/files/old-1-1/a.txt"), "a");
+        if (!QFileInfo(flip).exists() && !QFileInfo(flip).isSymLink())
+            ::symlink(decoy.constData(), QFile::encodeName(flip).constData());
+    };
+    ensure();
+    std::thread swapper([&] {
+        const QByteArray a = QFile::encodeName(entry);
+        const QByteArray b = QFile::encodeName(flip);
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    for (int i = 0; i < 2000 && QFile::exists(QString::fromUtf8(decoy) + QStringLiteral("/keep.txt")); ++i) {
+        ensure();
+        VLFiles::pruneCache(-1); // everything in the cache is older than tomorrow
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY(swaps > 0);
+    QVERIFY(QFile::exists(QString::fromUtf8(decoy) + QStringLiteral("/keep.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestFiles)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -211,17 +212,19 @@ QString lastComponent(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+// Removes an item of our cache, as far as it can: through descriptors opened from its folder,
+// never by its path again, so a link put in its place is removed and not followed.
 void removeItem(const QString &path)
 {
-    struct stat info {
-    };
-    const QByteArray name = QFile::encodeName(path);
-    if (::lstat(name.constData(), &info) != 0)
+    const VLDescriptor folder(::open(QFile::encodeName(QFileInfo(path).path()).constData(),
+        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
         return;
-    if (S_ISDIR(info.st_mode))
-        QDir(path).removeRecursively();
-    else
-        ::unlink(name.constData());
+    try {
+        VLLocalFiles::removeAt(folder.get(), QFile::encodeName(lastComponent(path)));
+    } catch (const std::exception &) {
+        // What could not be removed stays; the next clean-up tries again.
+    }
 }
 
 // The modification time as a whole number of seconds, cut toward zero.

@@ -680,4 +680,9 @@ QString sha1(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+void removeAt(int folder, const QByteArray &name)
+{
+    removeItem(folder, name, QFile::decodeName(name));
+}
+
 } // namespace VLLocalFiles

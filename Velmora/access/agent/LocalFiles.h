@@ -70,6 +70,10 @@ void move(const QString &from, const QString &to, const VLPathFilter &guard = {}
 // Into the user's trash folder (the freedesktop.org layout under the data folder), with its
 // information file.
 void trash(const QString &path, const VLPathFilter &guard = {});
+// Removes the item called `name` in the open `folder` and, for a folder, everything in it, each
+// level opened from the one above without following links, so a link swapped in anywhere is
+// removed itself and never leads elsewhere. Throws VLSystemFileError on the first failure.
+void removeAt(int folder, const QByteArray &name);
 // Makes the folder and any missing folders above it; an existing folder is success.
 void makeFolder(const QString &path, const VLPathFilter &guard = {});
 
