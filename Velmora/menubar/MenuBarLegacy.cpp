@@ -3,6 +3,7 @@
 #include "Velmora/core/SingleInstance.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/Bundle.h"
+#include "platform/SettingsFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowList.h"
 
@@ -14,6 +15,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,9 +44,15 @@ QString executable(const QString &path, const QVariantMap &info)
 // Whether the program's bytes name the status bar; nothing when the file cannot be read.
 std::optional<bool> usesStatusBar(const QString &exe, bool search)
 {
-    QFile file(exe);
-    if (!QFileInfo(exe).isFile() || !file.open(QIODevice::ReadOnly))
+    // Opened once and checked on that descriptor: a FIFO or a device put where the program was
+    // reads as unreadable rather than blocking or flooding the scan.
+    const int fd = SettingsFile::openRegular(exe);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return std::nullopt;
+    }
     if (!search)
         return true;
     const qint64 size = file.size();

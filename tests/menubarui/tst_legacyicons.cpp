@@ -4,6 +4,7 @@
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "platform/RunningApps.h"
 #include "platform/UserDefaults.h"
+#include "support/HostileFiles.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -122,6 +123,23 @@ private slots:
                 home + QStringLiteral("/Бровка.app/Contents/MacOS/prog") }));
         QCOMPARE(VLLegacyIcons::dirs(),
             (QStringList { m_home->path() + QStringLiteral("/Applications"), QStringLiteral("/Applications") }));
+    }
+
+    void hostileProgramReadsAsUnreadable_data() { HostileFiles::addRows(); }
+    // A FIFO, a device or a huge file where the program belongs: the scan goes on at once and
+    // does not report the app.
+    void hostileProgramReadsAsUnreadable()
+    {
+        QFETCH(QString, kind);
+        const QString system = m_home->file(QStringLiteral("system/Applications"));
+        makeApp(system, "Odd.app", "app.orlin.odd", "Odd", "odd", "NSStatusBar");
+        const QString program = system + QStringLiteral("/Odd.app/Contents/MacOS/odd");
+        QVERIFY(QFile::remove(program));
+        QVERIFY(HostileFiles::make(kind, program));
+        QList<VLIconApp> found;
+        QVERIFY(HostileFiles::returnsWithin(
+            2000, [&] { found = VLLegacyIcons::scan({ system }); }, [&] { HostileFiles::releaseFifo(program); }));
+        QVERIFY(found.isEmpty());
     }
 
     void itemNames()
