@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -30,6 +29,17 @@ QStringList trayerArguments(const QString &tint)
         QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("true"),
         QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"), tint };
 }
+
+// trayer running as the tray host until the test ends.
+struct Trayer {
+    explicit Trayer(const QString &tint) { process.start(QStringLiteral("trayer"), trayerArguments(tint)); }
+    ~Trayer()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+};
 
 // How many of the icon's pixels on screen are drawn in the label colour a panel needs: dark ink
 // on a light panel, light ink on a dark one.
@@ -98,13 +108,8 @@ void TestTrayPanels::glyphStandsOutOnThePanel()
     QFETCH(QString, tint);
     QFETCH(bool, lightPanel);
     // The panel painted in the tint alone (trayer's "transparency" at alpha 0).
-    QProcess trayer;
-    trayer.start(QStringLiteral("trayer"), trayerArguments(tint));
-    QVERIFY(trayer.waitForStarted(5000));
-    const auto endTrayer = qScopeGuard([&trayer] {
-        trayer.terminate();
-        trayer.waitForFinished(5000);
-    });
+    Trayer trayer(tint);
+    QVERIFY(trayer.process.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(TrayHost::shared().present() == std::optional<bool>(true), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 
@@ -134,20 +139,15 @@ void TestTrayPanels::glyphStandsOutOnThePanel()
                 .save(dir + QStringLiteral("/tray-panel-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
 
     item.reset();
-    trayer.terminate();
-    QVERIFY(trayer.waitForFinished(5000));
+    trayer.process.terminate();
+    QVERIFY(trayer.process.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(TrayHost::shared().present() == std::optional<bool>(false), 10000);
 }
 
 void TestTrayPanels::restsOnceTheIconIsInTheTray()
 {
-    QProcess trayer;
-    trayer.start(QStringLiteral("trayer"), trayerArguments(QStringLiteral("0xdddddd")));
-    QVERIFY(trayer.waitForStarted(5000));
-    const auto endTrayer = qScopeGuard([&trayer] {
-        trayer.terminate();
-        trayer.waitForFinished(5000);
-    });
+    Trayer trayer(QStringLiteral("0xdddddd"));
+    QVERIFY(trayer.process.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(TrayHost::shared().present() == std::optional<bool>(true), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 
