@@ -1,12 +1,12 @@
 #include "Velmora/core/Names.h"
 
+#include "Velmora/core/Graphemes.h"
 #include "platform/Bundle.h"
 #include "platform/PreferredLanguages.h"
 
 #include <QHash>
 #include <QHashFunctions>
 #include <QMutex>
-#include <QTextBoundaryFinder>
 
 #include <cerrno>
 
@@ -56,21 +56,6 @@ const QHash<QString, QString> &transliteration()
         return out;
     }();
     return table;
-}
-
-// One user-perceived character at a time, so that a letter with a combining mark (й written as
-// и and a breve) is looked up as the one letter it is.
-QStringList characters(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        out << text.mid(start, end - start);
-        start = end;
-    }
-    return out;
 }
 
 bool isUpperCase(const QString &character)
@@ -204,7 +189,7 @@ QString VLName::latin(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QString &character : characters(text)) {
+    for (const QString &character : VLGraphemes::split(text)) {
         const auto found = transliteration().constFind(character.toLower().normalized(QString::NormalizationForm_C));
         if (found == transliteration().constEnd()) {
             out += character;

@@ -1,12 +1,12 @@
 #include "Velmora/look/LookMine.h"
 
+#include "Velmora/core/Graphemes.h"
 #include "Velmora/look/EnvironmentLook.h"
 #include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -113,11 +113,7 @@ void save(const QList<VLMyLook> &looks)
 
 qsizetype nameLength(const QString &name)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
+    return VLGraphemes::count(name);
 }
 
 bool accept(const QByteArray &bytes)

@@ -1,5 +1,6 @@
 #include "Velmora/menubar/IconController.h"
 
+#include "Velmora/core/Graphemes.h"
 #include "Velmora/core/hub/MenuBarHub.h"
 #include "Velmora/menubar/BarIconStyle.h"
 #include "Velmora/menubar/StatusItem.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 namespace {
@@ -30,23 +30,6 @@ QPointer<VLMenuBarIcon> &owner()
 {
     static QPointer<VLMenuBarIcon> icon;
     return icon;
-}
-
-// At most `limit` user-perceived characters: a letter with its marks, or an emoji sequence,
-// is never cut in two.
-QString firstCharacters(const QString &text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
 }
 
 QString processName()
@@ -166,7 +149,7 @@ void VLMenuBarIcon::registerRecord()
     record.updated = 0;
     record.canHide = true;
     if (!m_why.isEmpty())
-        record.why = firstCharacters(m_why, 160);
+        record.why = VLGraphemes::cut(m_why, 160);
 
     // Readers are told only of what they show: an unchanged record is neither written nor announced.
     if (m_last && m_last->bundle == record.bundle && m_last->name == record.name && m_last->symbol == record.symbol
