@@ -201,6 +201,8 @@ private slots:
         QTest::newRow("bold quote") << "> **Этап 1 из 2: сборка**" << QStringList { "Сборка", "Этап 2" };
         QTest::newRow("upper-case Cyrillic word") << "ШАГ 1/2 – проверка" << QStringList { "Проверка", "Этап 2" };
         QTest::newRow("heading and arrow") << "## ▶ step 2 of 2 -- deploy _" << QStringList { "Этап 1", "Deploy" };
+        // ICU's \s takes a no-break space, as the agent's text may hold one.
+        QTest::newRow("no-break space") << "Этап\u00a01 из\u00a02:\u00a0сборка" << QStringList { "Сборка", "Этап 2" };
         QTest::newRow("trailing CR") << "Этап 1 из 1: готово\r" << QStringList { "Готово" };
         QTest::newRow("three digits") << "Этап 100 из 200: x" << QStringList {};
         QTest::newRow("zero") << "Этап 0 из 2: x" << QStringList {};
