@@ -335,6 +335,21 @@ private slots:
         QCOMPARE(steps.state(), state);
     }
 
+    void eventsAfterTheEndingStillCount()
+    {
+        VLSteps steps;
+        steps.feed(call("t1", "Read", readA), 1000);
+        steps.finish(true, QString(), 2000);
+        QCOMPARE(steps.state().steps[1].end, std::optional(2000.0));
+        // A late call of the same kind reopens the last step; the phase stays as the ending left it.
+        steps.feed(call("t2", "Read", { { "file_path", "/src/b.h" } }), 3000);
+        const VLStepsState state = steps.state();
+        QCOMPARE(state.phase, QString("done"));
+        QCOMPARE(state.steps[1], (VLStep { "s2", "Изучаю код (2)", "a.h, b.h", "now", 1000.0, std::nullopt }));
+        QCOMPARE(state.activity->title, QString("Читаю b.h"));
+        QCOMPARE(state.last, std::optional(3000.0));
+    }
+
     void stoppingAPlan()
     {
         VLSteps steps;
