@@ -63,9 +63,9 @@ double VLSteps::evTime(const QJsonObject &event, std::optional<double> at)
     const QJsonValue stamp = event.value(QLatin1String("timestamp"));
     if (stamp.isString()) {
         const QString text = stamp.toString();
-        auto date = VLIsoDate::parseFractional(text);
+        auto date = VLIsoDate::parseFractional(text, VLIsoDate::Zone::anyOffset);
         if (!date)
-            date = VLIsoDate::parse(text);
+            date = VLIsoDate::parse(text, VLIsoDate::Zone::anyOffset);
         if (date)
             return double(date->toMSecsSinceEpoch());
     }
