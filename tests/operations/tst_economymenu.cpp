@@ -3,6 +3,11 @@
 #include "support/HubHome.h"
 #include "support/TestFiles.h"
 
+#include "Velmora/menubar/MenuPanel.h"
+#include "Velmora/menubar/StatusItem.h"
+
+#include <QDir>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -25,6 +30,8 @@ private slots:
     void openEntryFollowsTheSummaryURL();
     void withoutAPageOnlyTheInfo();
     void withoutAModuleFileNoEntries();
+    void pictures_data();
+    void pictures();
 
 private:
     std::unique_ptr<HubHome> m_home;
@@ -170,5 +177,40 @@ void TestEconomyMenu::withoutAModuleFileNoEntries()
     QVERIFY(VLEconomy::menuEntries(QStringLiteral("ru"), summary, 0, {}).empty());
 }
 
-QTEST_GUILESS_MAIN(TestEconomyMenu)
+void TestEconomyMenu::pictures_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+
+    for (const char *language : { "en", "ru", "id" }) {
+        QTest::addRow("%s light", language) << QString::fromLatin1(language) << false;
+        QTest::addRow("%s dark", language) << QString::fromLatin1(language) << true;
+    }
+}
+
+// The entries in the menu panel, for a person to look at.
+void TestEconomyMenu::pictures()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+
+    QVERIFY(writeFile(m_home->file(QStringLiteral("thrifta/stats/index.html")), "<html></html>"));
+    const std::optional<VLEconomySummary> summary = VLEconomy::decode(R"({"updated":1000,
+        "before":{"tokensPerTask":52000,"usdPerDay":3.1},"after":{"tasks":12,"tokensPerTask":33800,"usdPerDay":1.9},
+        "spend":{"day":3.4,"services":[{"name":"OpenRouter","left":"$4.10","low":true}]}})");
+    QVERIFY(summary);
+    VLMenuEntries entries = VLEconomy::menuEntries(language, summary, 1000, {});
+    QCOMPARE(entries.size(), size_t(2));
+    // A stale one below it.
+    const VLMenuEntries old = VLEconomy::menuEntries(language, summary, 9000, {});
+    entries.push_back(VLMenuEntry::separator());
+    entries.push_back(old[0]);
+    const QString shots = qEnvironmentVariable("VL_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/shots");
+    QVERIFY(QDir().mkpath(shots));
+    const QString path = shots + QStringLiteral("/economy-menu-%1-%2.png").arg(language, dark ? "dark" : "light");
+    QVERIFY(VLMenuPanel::snapshot(VLMenuModel(entries, false, false), dark, path));
+    QVERIFY(!QImage(path).isNull());
+}
+
+QTEST_MAIN(TestEconomyMenu)
 #include "tst_economymenu.moc"
