@@ -39,8 +39,9 @@ bool says(const VLRun::Out &out, const QString &words)
     return ran(out) && out.text.contains(words);
 }
 
-// lsof's NAME of a listener: "*:4747", "127.0.0.1:4747", "[::1]:4747". The line's listener on
-// one of the suite's ports is kept; it is local only on the loopback addresses.
+// lsof's NAME of a listener: "*:4747", "127.0.0.1:4747", "[::1]:4747", followed by "(LISTEN)".
+// A line that mentions one of the suite's ports is kept; a kept listener on one of those ports is
+// local only on a loopback address, and a kept line whose listener cannot be read is not trusted.
 bool onlyLocalListeners(const VLRun::Out &out)
 {
     if (!ran(out))
@@ -51,14 +52,18 @@ bool onlyLocalListeners(const VLRun::Out &out)
         if (!line.contains(QLatin1String(":4747")) && !line.contains(QLatin1String(":4949")))
             continue;
         const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString &field : fields) {
-            const qsizetype colon = field.lastIndexOf(QLatin1Char(':'));
-            if (colon < 0 || !ports.contains(field.mid(colon + 1)))
-                continue;
-            const QString host = field.left(colon);
-            if (host != QLatin1String("127.0.0.1") && host != QLatin1String("[::1]"))
-                return false;
-        }
+        const qsizetype state = fields.indexOf(QStringLiteral("(LISTEN)"));
+        const QString name = state > 0 ? fields[state - 1] : fields.last();
+        const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+        bool numeric = false;
+        name.mid(colon + 1).toUShort(&numeric);
+        if (colon <= 0 || !numeric)
+            return false;
+        if (!ports.contains(name.mid(colon + 1)))
+            continue; // another port that merely looks alike, such as 47470
+        const QString host = name.left(colon);
+        if (host != QLatin1String("127.0.0.1") && host != QLatin1String("[::1]"))
+            return false;
     }
     return true;
 }

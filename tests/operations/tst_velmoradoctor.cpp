@@ -151,6 +151,8 @@ void TestVelmoraDoctor::toolLines_data()
         << fdesetup << QByteArray("echo 'FileVault is Off.'; echo 'One volume is being converted.'") << int(fileVault)
         << false;
     QTest::newRow("FileVault tool missing") << fdesetup << QByteArray() << int(fileVault) << false;
+    // Nothing listening makes lsof exit 1; a missing lsof is another thing.
+    QTest::newRow("lsof missing") << QStringLiteral("/usr/sbin/lsof") << QByteArray() << int(listening) << false;
 }
 
 void TestVelmoraDoctor::toolLines()
@@ -268,6 +270,12 @@ void TestVelmoraDoctor::listeningLine_data()
             + "nginx 812 root 6u IPv4 20001 0t0 TCP *:8080 (LISTEN)\n"
               "other 813 root 6u IPv4 20002 0t0 TCP *:47470 (LISTEN)\n"
                                                    << 0 << true;
+    QTest::newRow("a kept line without a readable listener")
+        << header + "python3 4711 anna 3u IPv4 31337 0t0 TCP *:4747(LISTEN)\n"
+        << 0 << false;
+    QTest::newRow("a kept line without the state")
+        << header + "python3 4711 anna 3u IPv4 31337 0t0 TCP 127.0.0.1:4747\n"
+        << 0 << true;
 }
 
 void TestVelmoraDoctor::listeningLine()
