@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -100,14 +99,14 @@ void TestEconomyWords::usd()
 
 void TestEconomyWords::usdIgnoresTheLocale()
 {
+    // A German default locale writes 3,40; the money text keeps the point.
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char *old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     const QString text = VLEconomy::usd(3.4);
-    std::setlocale(LC_NUMERIC, "C");
+    const QString big = VLEconomy::usd(1234567);
     QLocale::setDefault(saved);
-    Q_UNUSED(old);
     QCOMPARE(text, QStringLiteral("$3.40"));
+    QCOMPARE(big, QStringLiteral("$1234567"));
 }
 
 void TestEconomyWords::tokens_data()
