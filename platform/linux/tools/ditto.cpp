@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -86,8 +87,10 @@ bool safeLink(const char *name, const char *target)
     return std::string_view(target).front() != '/' && inside(joined, resolved);
 }
 
-int unpack(const char *zip, const char *dir)
+int unpack(const char *zipArgument, const char *dir)
 {
+    const std::string zipPath = std::filesystem::absolute(zipArgument).string();
+    const char *zip = zipPath.c_str();
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error || ::chdir(dir) != 0)
@@ -238,6 +241,10 @@ int copy(const char *source, const char *destination)
 
 int main(int argc, char **argv)
 {
+    // Names in archives are UTF-8 and so are the suite's file names (Cyrillic app names): the
+    // archive library converts through the character set of the locale.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "");
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "-x" && args[1] == "-k")
         return unpack(argv[3], argv[4]);
