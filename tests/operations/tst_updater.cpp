@@ -1,6 +1,7 @@
 // The updater's source, manifest, installed apps, plan and owner check.
 #include "UpdateFixture.h"
 
+#include "Velmora/core/Run.h"
 #include "Velmora/operations/Updater.h"
 #include "platform/ToolTable.h"
 #include "tests/support/ScriptFolder.h"
@@ -22,6 +23,11 @@ private slots:
     void curlConfig();
     void redirect_data();
     void redirect();
+    void baseFromEnvironment();
+    void pkillRunsAsItself();
+    void curlStandInHandsOverToCurl();
+    void fetchFollowsRedirects_data();
+    void fetchFollowsRedirects();
     void fetchFromFolder_data();
     void fetchFromFolder();
     void latest_data();
@@ -130,6 +136,92 @@ void TestUpdater::redirect()
         QCOMPARE(hop->url, expected);
         QCOMPARE(hop->keys, keys);
     }
+}
+
+void TestUpdater::baseFromEnvironment()
+{
+    // Read once, on first use, as the environment has it.
+    qputenv("ORLIN_GET", "file:///srv/updates");
+    QCOMPARE(VLUpdater::base(), QStringLiteral("file:///srv/updates"));
+    qputenv("ORLIN_GET", "file:///elsewhere");
+    QCOMPARE(VLUpdater::base(), QStringLiteral("file:///srv/updates"));
+    qunsetenv("ORLIN_GET");
+}
+
+void TestUpdater::pkillRunsAsItself()
+{
+    QCOMPARE(ToolTable::path(QStringLiteral("/usr/bin/pkill")), QStringLiteral("/usr/bin/pkill"));
+}
+
+void TestUpdater::curlStandInHandsOverToCurl()
+{
+    // A configuration on standard input is no loopback probe: Debian's curl takes it whole.
+    TestHome home;
+    QVERIFY(write(home.file(QStringLiteral("in.txt")), "through curl"));
+    const QString out = home.file(QStringLiteral("out.txt"));
+    const VLRun::Out run
+        = VLRun::run(ToolTable::path(QStringLiteral("/usr/bin/curl")), { QStringLiteral("-K"), QStringLiteral("-") },
+            QStringLiteral("url = \"file://") + home.file(QStringLiteral("in.txt")) + QStringLiteral("\"\noutput = \"")
+                + out + QStringLiteral("\"\nsilent\n"),
+            30);
+    QCOMPARE(run.code, 0);
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("through curl"));
+}
+
+void TestUpdater::fetchFollowsRedirects_data()
+{
+    QTest::addColumn<QStringList>("hops"); // where each answer redirects to, in turn
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<QList<bool>>("headers"); // whether each call carried the access headers
+    QTest::newRow("no redirect") << QStringList() << true << QList<bool> { true };
+    QTest::newRow("the same host keeps the headers")
+        << QStringList { "/b/a.zip" } << true << QList<bool> { true, true };
+    QTest::newRow("another host gets none")
+        << QStringList { "https://cdn.example/a.zip" } << true << QList<bool> { true, false };
+    QTest::newRow("plain http is not followed")
+        << QStringList { "http://get.example/a.zip" } << false << QList<bool> { true };
+    QTest::newRow("five redirects at most") << QStringList { "/1", "/2", "/3", "/4", "/5", "/6" } << false
+                                            << QList<bool> { true, true, true, true, true, true };
+}
+
+void TestUpdater::fetchFollowsRedirects()
+{
+    QFETCH(QStringList, hops);
+    QFETCH(bool, fetched);
+    QFETCH(QList<bool>, headers);
+    TestHome home;
+    ScriptFolder tools;
+    const QString calls = home.file(QStringLiteral("calls"));
+    QDir().mkpath(calls);
+    QVERIFY(write(home.file(QStringLiteral("hops")), hops.join(QLatin1Char('\n')).toUtf8() + "\n"));
+    // Notes its arguments and configuration, then answers with a redirect while there is one.
+    ToolTable::setForTesting(QStringLiteral("/usr/bin/curl"),
+        tools.script("cd '" + QFile::encodeName(calls)
+            + "'\nn=$(ls | grep -c config)\n"
+              "cat > config$n\necho \"$@\" > args$n\n"
+              "hop=$(sed -n \"$((n + 1))p\" ../hops)\n"
+              "if [ -n \"$hop\" ]; then printf '\\n302 %s\\n' \"$hop\"; else printf '\\n200 \\n'; fi"));
+    QVERIFY(write(home.file(QStringLiteral("env.local")), "CF_ACCESS_CLIENT_ID=id1\nCF_ACCESS_CLIENT_SECRET=s3cret\n"));
+    VLUpdater::setAccessFile(home.file(QStringLiteral("env.local")));
+    const QString to = home.file(QStringLiteral("a.zip"));
+
+    QCOMPARE(VLUpdater::fetch(QStringLiteral("a.zip"), to, QStringLiteral("https://get.example")), fetched);
+    QCOMPARE(QFileInfo::exists(to), fetched);
+    QList<bool> carried;
+    for (int n = 0; QFileInfo::exists(calls + QStringLiteral("/config%1").arg(n)); ++n) {
+        QFile config(calls + QStringLiteral("/config%1").arg(n));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray text = config.readAll();
+        carried << text.contains("s3cret");
+        QCOMPARE(text.contains("\nlocation\n"), !carried.last());
+        QFile args(calls + QStringLiteral("/args%1").arg(n));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("-K -\n"));
+    }
+    QCOMPARE(carried, headers);
+    ToolTable::resetForTesting();
 }
 
 void TestUpdater::fetchFromFolder_data()

@@ -11,12 +11,14 @@
 #include "tests/support/TestHome.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,9 @@ Q_DECLARE_METATYPE(VLUpdater::Outcome)
 
 namespace {
 
+// The update source of every test, named by ORLIN_GET as a deployment would name it.
+QString sourceFolder;
+
 // A home, a private temporary folder, an owner key and an update source for one test.
 class Source
 {
@@ -37,6 +42,7 @@ public:
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         VLHub::resetForTesting();
         VLUpdater::setOwnerKeyForTesting(owner.publicKey());
+        QDir(folder()).removeRecursively();
         QDir().mkpath(folder());
         QDir().mkpath(m_home.file(QStringLiteral("Applications")));
     }
@@ -47,8 +53,8 @@ public:
         qunsetenv("TMPDIR");
     }
 
-    QString folder() const { return m_home.file(QStringLiteral("source")); }
-    QString base() const { return QStringLiteral("file://") + folder(); }
+    QString folder() const { return sourceFolder; }
+    QString base() const { return VLUpdater::base(); }
     QString apps() const { return m_home.file(QStringLiteral("Applications")); }
     QStringList dirs() const { return { apps(), m_home.file(QStringLiteral("none")) }; }
     QString home() const { return m_home.path(); }
@@ -96,6 +102,7 @@ bool craftZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &e
 {
     archive *out = archive_write_new();
     archive_write_set_format_zip(out);
+    archive_write_set_bytes_per_block(out, 1024 * 1024);
     bool ok = archive_write_open_filename(out, QFile::encodeName(path).constData()) == ARCHIVE_OK;
     for (const auto &[name, content] : entries) {
         archive_entry *e = archive_entry_new();
@@ -146,7 +153,10 @@ class TestUpdaterInstall : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void newerAppLandsAndOldGoesToRollback();
+    void workFolderIsPrivate();
+    void restoreThatFailsKeepsTheRollbackCopy();
     void refusedBeforeInstalling_data();
     void refusedBeforeInstalling();
     void busyModuleIsDeferred();
@@ -157,7 +167,18 @@ private slots:
     void hostLastAndKickstartedOnlyWhenRunning();
     void singleRow_data();
     void singleRow();
+
+private:
+    QTemporaryDir m_source;
 };
+
+void TestUpdaterInstall::initTestCase()
+{
+    QVERIFY(m_source.isValid());
+    sourceFolder = m_source.path();
+    qputenv("ORLIN_GET", "file://" + QFile::encodeName(sourceFolder));
+    QCOMPARE(VLUpdater::base(), QStringLiteral("file://") + sourceFolder);
+}
 
 void TestUpdaterInstall::newerAppLandsAndOldGoesToRollback()
 {
@@ -183,6 +204,58 @@ void TestUpdaterInstall::newerAppLandsAndOldGoesToRollback()
     QCOMPARE(versionAt(source.rollback(QStringLiteral("Корвид"))), QStringLiteral("2.0"));
 }
 
+void TestUpdaterInstall::workFolderIsPrivate()
+{
+    ScriptFolder tools;
+    Source source;
+    const QString seen = tools.filePath(QStringLiteral("seen"));
+    const QString ditto = ToolTable::path(QStringLiteral("/usr/bin/ditto"));
+    // Notes the work folder, its mode and the archive's, then unpacks for real.
+    ToolTable::setForTesting(QStringLiteral("/usr/bin/ditto"),
+        tools.script("[ \"$1\" = -x ] && stat -c '%n %a' \"$(dirname \"$3\")\" \"$3\" > '" + seen.toUtf8() + "'\nexec '"
+            + ditto.toUtf8() + "' \"$@\""));
+    const VLRelease::File file
+        = source.release(QStringLiteral("korvid"), QStringLiteral("Корвид"), QStringLiteral("2.0"));
+    ScriptedSystem system;
+    QCOMPARE(VLUpdater::apply(file, source.base(), source.dirs(), system, VLUpdater::signedByOwner,
+                 [](const QString &) { return true; })
+                 .kind,
+        Outcome::Kind::updated);
+    QFile notes(seen);
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(notes.readAll());
+    const QRegularExpression expected(QStringLiteral("\\A") + QRegularExpression::escape(source.temp())
+        + QStringLiteral(
+            "/velmora-up-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12} 700\\n.*/m.zip 600\\n\\z"));
+    QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    QVERIFY(source.tidy());
+}
+
+void TestUpdaterInstall::restoreThatFailsKeepsTheRollbackCopy()
+{
+    ScriptFolder tools;
+    Source source;
+    makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"));
+    const VLRelease::File file
+        = source.release(QStringLiteral("korvid"), QStringLiteral("Корвид"), QStringLiteral("2.0"));
+    const QString ditto = ToolTable::path(QStringLiteral("/usr/bin/ditto"));
+    // The copy fails after the apps folder was replaced by a file: the old app cannot go back.
+    ToolTable::setForTesting(QStringLiteral("/usr/bin/ditto"),
+        tools.script("[ \"$1\" = -x ] && exec '" + ditto.toUtf8()
+            + "' \"$@\"\nd=$(dirname \"$2\")\n"
+              "mv \"$d\" \"$d.gone\" && echo file > \"$d\"\nexit 1"));
+    ScriptedSystem system;
+    system.runningModules.insert(QStringLiteral("korvid"));
+    ToolTable::setForTesting(QStringLiteral("/usr/bin/pkill"), tools.script("exit 0"));
+
+    QCOMPARE(VLUpdater::apply(file, source.base(), source.dirs(), system, VLUpdater::signedByOwner,
+                 [](const QString &) { return true; }),
+        Outcome::failed(QStringLiteral("не смог вернуть прошлую версию — она в папке отката")));
+    QCOMPARE(versionAt(source.rollback(QStringLiteral("Корвид"))), QStringLiteral("1.0"));
+    QVERIFY(system.callsOf(QStringLiteral("open")).isEmpty());
+    QVERIFY(source.tidy());
+}
+
 void TestUpdaterInstall::refusedBeforeInstalling_data()
 {
     QTest::addColumn<QString>("fault");
@@ -205,6 +278,8 @@ void TestUpdaterInstall::refusedBeforeInstalling_data()
                                     << "архив не распаковался";
     QTest::newRow("link out, then a file through it") << "link"
                                                       << "архив не распаковался";
+    QTest::newRow("more than 100,000 entries") << "entries"
+                                               << "архив не распаковался";
 }
 
 void TestUpdaterInstall::refusedBeforeInstalling()
@@ -236,6 +311,16 @@ void TestUpdaterInstall::refusedBeforeInstalling()
     else if (fault == QLatin1String("link"))
         QVERIFY(craftZip(archive,
             { { "Корвид.app/up", "->" + QFile::encodeName(source.home()) }, { "Корвид.app/up/escaped.txt", "out" } }));
+    else if (fault == QLatin1String("entries")) {
+        // The archive library allocates and frees per entry; without a trim threshold every
+        // entry would move the heap's end twice.
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+        QList<QPair<QByteArray, QByteArray>> many;
+        for (int i = 0; i <= 100000; ++i)
+            many << qMakePair("Корвид.app/" + QByteArray::number(i), QByteArray());
+        QVERIFY(craftZip(archive, many));
+    }
     if (fault != QLatin1String("upper") && fault != QLatin1String("missing") && fault != QLatin1String("tampered"))
         file.sha256 = sha256(archive);
 

@@ -2,13 +2,14 @@
 //   ditto -x -k ZIP DIR                                  unpacks a zip archive into DIR
 //   ditto -c -k --sequesterRsrc --keepParent SRC ZIP     packs SRC, under its own name, into a zip
 //   ditto SRC DST                                        copies SRC to DST, merging into a DST folder
-// Unpacking keeps everything inside DIR: an entry with an absolute path, a ".." step, a hard link
-// or a symbolic link that points outside DIR stops it, as do more than maxEntries entries or more
-// than maxBytes of content. Status 0 on success, 1 with one line on a failure, 2 for a command
-// line it does not take.
+// Unpacking keeps everything inside DIR: an archive with an entry that has an absolute path, a
+// ".." step, a hard link or a symbolic link that points outside DIR is refused before anything is
+// written, as is one of more than maxEntries entries or maxBytes of content. Status 0 on success, 1 with one line on a
+// failure, 2 for a command line it does not take.
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -87,20 +88,28 @@ bool safeLink(const char *name, const char *target)
     return std::string_view(target).front() != '/' && inside(joined, resolved);
 }
 
-int unpack(const char *zipArgument, const char *dir)
+// Why the entry may not be unpacked, or nothing.
+const char *refusal(archive_entry *entry)
 {
-    const std::string zipPath = std::filesystem::absolute(zipArgument).string();
-    const char *zip = zipPath.c_str();
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error || ::chdir(dir) != 0)
-        return fail(std::string("cannot make ") + dir);
+    const char *name = archive_entry_pathname(entry);
+    const mode_t type = archive_entry_filetype(entry);
+    if (!safeName(name))
+        return "a path outside the folder";
+    if (archive_entry_hardlink(entry))
+        return "a hard link";
+    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+        return "neither file, folder nor link";
+    if (type == AE_IFLNK && !safeLink(name, archive_entry_symlink(entry)))
+        return "a link that leads outside the folder";
+    return nullptr;
+}
+
+// Reads every entry's header without unpacking anything: the archive as a whole is refused
+// before a byte is written when one entry is unsafe or the bounds are passed.
+int check(const char *zip)
+{
     archive *in = archive_read_new();
     archive_read_support_format_zip(in);
-    archive *out = archive_write_disk_new();
-    archive_write_disk_set_options(out,
-        ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-            | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
     int status = 0;
     if (archive_read_open_filename(in, zip, 64 * 1024) != ARCHIVE_OK) {
         status = fail(std::string("cannot read ") + zip + ": " + archive_error_string(in));
@@ -116,16 +125,59 @@ int unpack(const char *zipArgument, const char *dir)
                 status = fail(std::string("damaged archive: ") + archive_error_string(in));
                 break;
             }
-            const char *name = archive_entry_pathname(entry);
-            const mode_t type = archive_entry_filetype(entry);
-            if (++entries > maxEntries) {
-                status = fail("too many entries");
+            bytes += std::max<la_int64_t>(archive_entry_size(entry), 0);
+            if (++entries > maxEntries || bytes > maxBytes) {
+                status = fail("the archive is larger than the stand-in unpacks");
                 break;
             }
-            if (!safeName(name) || archive_entry_hardlink(entry)
-                || (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
-                || (type == AE_IFLNK && !safeLink(name, archive_entry_symlink(entry)))) {
-                status = fail(std::string("refused entry ") + (name ? name : "?"));
+            if (const char *why = refusal(entry)) {
+                const char *name = archive_entry_pathname(entry);
+                status = fail(std::string("refused ") + (name ? name : "an unnamed entry") + ": " + why);
+                break;
+            }
+            archive_read_data_skip(in);
+        }
+    }
+    archive_read_free(in);
+    return status;
+}
+
+int unpack(const char *zipArgument, const char *dir)
+{
+    const std::string zipPath = std::filesystem::absolute(zipArgument).string();
+    const char *zip = zipPath.c_str();
+    if (const int refused = check(zip))
+        return refused;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error || ::chdir(dir) != 0)
+        return fail(std::string("cannot make ") + dir);
+    archive *in = archive_read_new();
+    archive_read_support_format_zip(in);
+    archive *out = archive_write_disk_new();
+    archive_write_disk_set_options(out,
+        ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+            | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    int status = 0;
+    if (archive_read_open_filename(in, zip, 64 * 1024) != ARCHIVE_OK) {
+        status = fail(std::string("cannot read ") + zip + ": " + archive_error_string(in));
+    } else {
+        // The checks again as the entries are written: the file may have changed since, and a
+        // size an entry declares is not the size it unpacks to.
+        long long entries = 0;
+        long long bytes = 0;
+        archive_entry *entry = nullptr;
+        for (;;) {
+            const int next = archive_read_next_header(in, &entry);
+            if (next == ARCHIVE_EOF)
+                break;
+            if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
+                status = fail(std::string("damaged archive: ") + archive_error_string(in));
+                break;
+            }
+            const char *name = archive_entry_pathname(entry);
+            if (++entries > maxEntries || refusal(entry)) {
+                status = fail(std::string("refused ") + (name ? name : "an unnamed entry"));
                 break;
             }
             if (archive_write_header(out, entry) != ARCHIVE_OK) {
@@ -138,11 +190,7 @@ int unpack(const char *zipArgument, const char *dir)
             int read;
             while ((read = archive_read_data_block(in, &block, &size, &offset)) == ARCHIVE_OK) {
                 bytes += (long long)size;
-                if (bytes > maxBytes) {
-                    read = ARCHIVE_FATAL;
-                    break;
-                }
-                if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
+                if (bytes > maxBytes || archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
                     read = ARCHIVE_FATAL;
                     break;
                 }
