@@ -165,7 +165,7 @@ void TestAppBackups::rollback()
     std::optional<std::pair<bool, QString>> result;
     int calls = 0;
     VLAppBackups::rollback(QStringLiteral("Корвид"), item, [&](bool ok, const QString &text) {
-        QCOMPARE(QThread::currentThread(), qApp->thread());
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
         ++calls;
         result = { ok, text };
     });

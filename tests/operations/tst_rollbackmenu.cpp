@@ -25,6 +25,14 @@ public:
     }
 };
 
+// Keeps a picture of the widget under the build folder for a person to look at.
+void saveForLooking(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VL_BUILD_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QLatin1Char('/') + name);
+}
+
 // Answers the next confirmation with the button of that text, once it shows, noting its texts.
 void answer(const QString &button, QStringList &texts)
 {
@@ -35,6 +43,7 @@ void answer(const QString &button, QStringList &texts)
             if (!alert)
                 return;
             texts << alert->text() << alert->informativeText();
+            saveForLooking(alert, QStringLiteral("rollback-confirmation.png"));
             for (QAbstractButton *b : alert->buttons())
                 texts << b->text();
             for (QAbstractButton *b : alert->buttons()) {
@@ -90,6 +99,12 @@ void TestRollbackMenu::backupsMakeASubmenu()
     QCOMPARE(titles,
         (QStringList { QStringLiteral("1.4.2 · 14 мар., 09:30"), QStringLiteral("1.3 · 10 янв., 18:05"),
             QStringLiteral("—"), QStringLiteral("Показать бекапы в Finder") }));
+    parent.popup(QPoint(0, 0));
+    menu.action()->menu()->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu.action()->menu()));
+    saveForLooking(menu.action()->menu(), QStringLiteral("rollback-menu.png"));
+    menu.action()->menu()->hide();
+    parent.hide();
     menu.action()->menu()->actions().last()->trigger();
     QCOMPARE(workspace.opened, QStringList { root + QStringLiteral("/Корвид") });
     Workspace::setForTesting(nullptr);

@@ -10,7 +10,6 @@
 #include "tests/support/ScriptedSystem.h"
 #include "tests/support/TestHome.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +39,9 @@ public:
     Source()
     {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        // No process of the machine counts as a module's, and none is ever stopped.
+        ToolTable::setForTesting(QStringLiteral("/usr/bin/pgrep"), m_tools.script("exit 1"));
+        ToolTable::setForTesting(QStringLiteral("/usr/bin/pkill"), m_tools.script("exit 1"));
         VLHub::resetForTesting();
         VLUpdater::setOwnerKeyForTesting(owner.publicKey());
         QDir(folder()).removeRecursively();
@@ -81,6 +83,7 @@ public:
     Key owner;
 
 private:
+    ScriptFolder m_tools;
     TestHome m_home;
     QTemporaryDir m_temp;
 };
@@ -123,28 +126,6 @@ bool craftZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &e
     }
     return archive_write_free(out) == ARCHIVE_OK && ok;
 }
-
-// A copy of `sleep` under another name, so that pgrep finds a module's process.
-class FakeProcess
-{
-public:
-    explicit FakeProcess(const QString &exe)
-    {
-        const QString program = m_dir.filePath(exe);
-        QFile::copy(QStringLiteral("/bin/sleep"), program);
-        m_process.start(program, { QStringLiteral("300") });
-        m_process.waitForStarted();
-    }
-    ~FakeProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 } // namespace
 
@@ -453,10 +434,13 @@ void TestUpdaterInstall::hostLastAndKickstartedOnlyWhenRunning()
         { source.release(QStringLiteral("os"), QStringLiteral("Orlin OS"), QStringLiteral("2.0")),
             source.release(QStringLiteral("zeyn"), QStringLiteral("Зейн"), QStringLiteral("2.0")),
             source.release(QStringLiteral("korvid"), QStringLiteral("Корвид"), QStringLiteral("2.0")) }));
-    const FakeProcess zeyn(QStringLiteral("zeyn"));
-    std::optional<FakeProcess> host;
-    if (hostRunning)
-        host.emplace(QStringLiteral("orlin-os"));
+    // The machine's own processes stay out of it: pgrep answers from the test's list, and
+    // nothing may be stopped.
+    const QString running = tools.filePath(QStringLiteral("running"));
+    QVERIFY(write(running, hostRunning ? "zeyn\norlin-os\n" : "zeyn\n"));
+    ToolTable::setForTesting(QStringLiteral("/usr/bin/pgrep"),
+        tools.script("[ \"$1\" = -x ] && grep -qx \"$2\" '" + running.toUtf8() + "'"));
+    ToolTable::setForTesting(QStringLiteral("/usr/bin/pkill"), tools.script("exit 1"));
 
     QCOMPARE(VLUpdater::run(source.base(), false),
         (QList<QPair<QString, Outcome>> {
