@@ -148,6 +148,8 @@ private slots:
     void hostLastAndKickstartedOnlyWhenRunning();
     void singleRow_data();
     void singleRow();
+    void startedCheck_data();
+    void startedCheck();
 
 private:
     QTemporaryDir m_source;
@@ -493,6 +495,30 @@ void TestUpdaterInstall::singleRow()
     if (source == QLatin1String("ours") && !locked) {
         QCOMPARE(modeOf(VLHub::root() + QStringLiteral("/update.lock")), 0600);
     }
+}
+
+void TestUpdaterInstall::startedCheck_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("runningBefore");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("not running: passes at once") << "korvid" << false << 1;
+    QTest::newRow("no module: passes without asking") << "unknown" << false << 0;
+    QTest::newRow("running: seen again at the first probe") << "korvid" << true << 2;
+}
+
+void TestUpdaterInstall::startedCheck()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, runningBefore);
+    QFETCH(int, questions);
+    ScriptedSystem system;
+    if (runningBefore)
+        system.runningModules.insert(id);
+    const VLUpdater::Check check
+        = VLUpdater::startedCheck(entry(id, QStringLiteral("K"), QStringLiteral("1"), 1), system);
+    QVERIFY(check(QStringLiteral("/not/consulted.app")));
+    QCOMPARE(system.callsOf(QStringLiteral("running")).size(), questions);
 }
 
 QTEST_GUILESS_MAIN(TestUpdaterInstall)
