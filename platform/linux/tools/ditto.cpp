@@ -104,37 +104,54 @@ const char *refusal(archive_entry *entry)
     return nullptr;
 }
 
+// The zip archive open for reading, or nothing (said why).
+archive *openZip(const char *zip)
+{
+    archive *in = archive_read_new();
+    archive_read_support_format_zip(in);
+    if (archive_read_open_filename(in, zip, 64 * 1024) == ARCHIVE_OK)
+        return in;
+    fail(std::string("cannot read ") + zip + ": " + archive_error_string(in));
+    archive_read_free(in);
+    return nullptr;
+}
+
+// The next entry's header: 1 with an entry, 0 at the end, -1 for a damaged archive (said why).
+int nextEntry(archive *in, archive_entry **entry)
+{
+    const int next = archive_read_next_header(in, entry);
+    if (next == ARCHIVE_EOF)
+        return 0;
+    if (next == ARCHIVE_OK || next == ARCHIVE_WARN)
+        return 1;
+    fail(std::string("damaged archive: ") + archive_error_string(in));
+    return -1;
+}
+
 // Reads every entry's header without unpacking anything: the archive as a whole is refused
 // before a byte is written when one entry is unsafe or the bounds are passed.
 int check(const char *zip)
 {
-    archive *in = archive_read_new();
-    archive_read_support_format_zip(in);
+    archive *in = openZip(zip);
+    if (!in)
+        return 1;
     int status = 0;
-    if (archive_read_open_filename(in, zip, 64 * 1024) != ARCHIVE_OK) {
-        status = fail(std::string("cannot read ") + zip + ": " + archive_error_string(in));
-    } else {
-        long long entries = 0;
-        long long bytes = 0;
-        archive_entry *entry = nullptr;
-        for (;;) {
-            const int next = archive_read_next_header(in, &entry);
-            if (next == ARCHIVE_EOF)
-                break;
-            if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
-                status = fail(std::string("damaged archive: ") + archive_error_string(in));
-                break;
-            }
-            bytes += std::max<la_int64_t>(archive_entry_size(entry), 0);
-            if (++entries > maxEntries || bytes > maxBytes) {
-                status = fail("the archive is larger than the stand-in unpacks");
-                break;
-            }
-            if (const char *why = refusal(entry)) {
-                const char *name = archive_entry_pathname(entry);
-                status = fail(std::string("refused ") + (name ? name : "an unnamed entry") + ": " + why);
-                break;
-            }
+    long long entries = 0;
+    long long bytes = 0;
+    archive_entry *entry = nullptr;
+    while (status == 0) {
+        const int next = nextEntry(in, &entry);
+        if (next <= 0) {
+            status = next < 0 ? 1 : 0;
+            break;
+        }
+        bytes += std::max<la_int64_t>(archive_entry_size(entry), 0);
+        if (++entries > maxEntries || bytes > maxBytes) {
+            status = fail("the archive is larger than the stand-in unpacks");
+        } else if (const char *why = refusal(entry)) {
+            const char *name = archive_entry_pathname(entry);
+            status = fail(std::string("refused ") + (name ? name : "an unnamed entry") + ": " + why);
+        } else {
             archive_read_data_skip(in);
         }
     }
@@ -152,53 +169,48 @@ int unpack(const char *zipArgument, const char *dir)
     std::filesystem::create_directories(dir, error);
     if (error || ::chdir(dir) != 0)
         return fail(std::string("cannot make ") + dir);
-    archive *in = archive_read_new();
-    archive_read_support_format_zip(in);
+    archive *in = openZip(zip);
+    if (!in)
+        return 1;
     archive *out = archive_write_disk_new();
     archive_write_disk_set_options(out,
         ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
             | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
     int status = 0;
-    if (archive_read_open_filename(in, zip, 64 * 1024) != ARCHIVE_OK) {
-        status = fail(std::string("cannot read ") + zip + ": " + archive_error_string(in));
-    } else {
-        // The checks again as the entries are written: the file may have changed since, and a
-        // size an entry declares is not the size it unpacks to.
-        long long entries = 0;
-        long long bytes = 0;
-        archive_entry *entry = nullptr;
-        for (;;) {
-            const int next = archive_read_next_header(in, &entry);
-            if (next == ARCHIVE_EOF)
-                break;
-            if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
-                status = fail(std::string("damaged archive: ") + archive_error_string(in));
-                break;
-            }
-            const char *name = archive_entry_pathname(entry);
-            if (++entries > maxEntries || refusal(entry)) {
-                status = fail(std::string("refused ") + (name ? name : "an unnamed entry"));
-                break;
-            }
-            if (archive_write_header(out, entry) != ARCHIVE_OK) {
-                status = fail(std::string("cannot write ") + name + ": " + archive_error_string(out));
-                break;
-            }
-            const void *block = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            int read;
-            while ((read = archive_read_data_block(in, &block, &size, &offset)) == ARCHIVE_OK) {
-                bytes += (long long)size;
-                if (bytes > maxBytes || archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
-                    read = ARCHIVE_FATAL;
-                    break;
-                }
-            }
-            if (read != ARCHIVE_EOF || archive_write_finish_entry(out) != ARCHIVE_OK) {
-                status = fail(std::string("cannot unpack ") + name);
+    // The checks again as the entries are written: the file may have changed since, and a
+    // size an entry declares is not the size it unpacks to.
+    long long entries = 0;
+    long long bytes = 0;
+    archive_entry *entry = nullptr;
+    for (;;) {
+        const int next = nextEntry(in, &entry);
+        if (next <= 0) {
+            status = next < 0 ? 1 : 0;
+            break;
+        }
+        const char *name = archive_entry_pathname(entry);
+        if (++entries > maxEntries || refusal(entry)) {
+            status = fail(std::string("refused ") + (name ? name : "an unnamed entry"));
+            break;
+        }
+        if (archive_write_header(out, entry) != ARCHIVE_OK) {
+            status = fail(std::string("cannot write ") + name + ": " + archive_error_string(out));
+            break;
+        }
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int read;
+        while ((read = archive_read_data_block(in, &block, &size, &offset)) == ARCHIVE_OK) {
+            bytes += (long long)size;
+            if (bytes > maxBytes || archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
+                read = ARCHIVE_FATAL;
                 break;
             }
+        }
+        if (read != ARCHIVE_EOF || archive_write_finish_entry(out) != ARCHIVE_OK) {
+            status = fail(std::string("cannot unpack ") + name);
+            break;
         }
     }
     archive_read_free(in);
