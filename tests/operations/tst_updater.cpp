@@ -7,6 +7,9 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/TestHome.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +39,7 @@ private slots:
     void plan();
     void ownerCheck_data();
     void ownerCheck();
+    void signedWithTheOwnersTools();
 };
 
 namespace {
@@ -435,6 +439,46 @@ void TestUpdater::ownerCheck()
         QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), app + QStringLiteral("/Contents/Resources/l")));
 
     QCOMPARE(VLUpdater::signedByOwner(app), passes);
+    VLUpdater::setOwnerKeyForTesting({});
+}
+
+// An owner signs with the shell and openssl, as the README tells: the check accepts that bundle.
+void TestUpdater::signedWithTheOwnersTools()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        QSKIP("openssl is not installed");
+    TestHome home;
+    const QString app = makeApp(home.path(), QStringLiteral("Корвид"), QStringLiteral("1.0"), QStringLiteral("1"));
+    QVERIFY(write(app + QStringLiteral("/Contents/Resources/b b.txt"), "b"));
+    QVERIFY(write(app + QStringLiteral("/Contents/Resources/a.txt"), "a"));
+    QVERIFY(QFile::link(QStringLiteral("a.txt"), app + QStringLiteral("/Contents/Resources/z")));
+    QVERIFY(QDir().mkpath(app + QStringLiteral("/Contents/_CodeSignature")));
+
+    const QString recipe = QString::fromUtf8(R"sh(set -e
+cd "$1"
+{ find . -type f ! -path ./Contents/_CodeSignature/owner.sig -printf '%P\n' | while IFS= read -r p; do
+    printf 'f %s %s\n' "$(sha256sum <"$p" | cut -c1-64)" "$p"; done
+  find . -type l -printf '%P\n' | while IFS= read -r p; do
+    printf 'l %s %s\n' "$(printf %s "$(readlink "$p")" | sha256sum | cut -c1-64)" "$p"; done
+} | LC_ALL=C sort -k3 >"$2/list.txt"
+openssl genpkey -algorithm ed25519 -out "$2/owner.pem"
+openssl pkeyutl -sign -rawin -inkey "$2/owner.pem" -in "$2/list.txt" -out Contents/_CodeSignature/owner.sig
+openssl pkey -in "$2/owner.pem" -pubout -outform DER | tail -c 32 | od -An -tx1 | tr -d ' \n'
+)sh");
+    QTemporaryDir work;
+    QProcess shell;
+    shell.start(
+        QStringLiteral("/bin/bash"), { QStringLiteral("-c"), recipe, QStringLiteral("recipe"), app, work.path() });
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray publicKey = QByteArray::fromHex(shell.readAllStandardOutput());
+    QCOMPARE(publicKey.size(), 32);
+
+    QFile list(work.filePath(QStringLiteral("list.txt")));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(VLUpdater::ownerList(app).value_or(QByteArray()), list.readAll());
+    VLUpdater::setOwnerKeyForTesting(publicKey);
+    QVERIFY(VLUpdater::signedByOwner(app));
     VLUpdater::setOwnerKeyForTesting({});
 }
 
