@@ -100,44 +100,54 @@ void TestStatFormat::rates()
 
 void TestStatFormat::value_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<VLStatItem>("item");
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("value"); // "-": no value
 
     using I = VLStatItem;
-    QTest::newRow("cpu 49.5 rounds up") << I::cpu << QByteArray(R"({"cpu": 49.5})") << "50%";
-    QTest::newRow("cpu 2.5 rounds away from zero") << I::cpu << QByteArray(R"({"cpu": 2.5})") << "3%";
-    QTest::newRow("cpu absent") << I::cpu << QByteArray(R"({"gpu": 5})") << "-";
+    QTest::newRow("cpu 49.5 rounds up") << "en" << I::cpu << QByteArray(R"({"cpu": 49.5})") << "50%";
+    QTest::newRow("cpu 2.5 rounds away from zero") << "en" << I::cpu << QByteArray(R"({"cpu": 2.5})") << "3%";
+    QTest::newRow("cpu absent") << "en" << I::cpu << QByteArray(R"({"gpu": 5})") << "-";
     QTest::newRow("temp from the hottest sensor")
-        << I::temp << QByteArray(R"({"tempCPUMax": 71.4, "tempCPU": 60})") << "71°";
-    QTest::newRow("temp from the processor") << I::temp << QByteArray(R"({"tempCPU": 60.5, "tempGPU": 99})") << "61°";
-    QTest::newRow("temp of the GPU alone") << I::temp << QByteArray(R"({"tempGPU": 99})") << "-";
-    QTest::newRow("fan is cut") << I::fan << QByteArray(R"({"fans": [{"rpm": 1234.9, "min": 0, "max": 5000},
+        << "en" << I::temp << QByteArray(R"({"tempCPUMax": 71.4, "tempCPU": 60})") << "71°";
+    QTest::newRow("temp from the processor")
+        << "en" << I::temp << QByteArray(R"({"tempCPU": 60.5, "tempGPU": 99})") << "61°";
+    QTest::newRow("temp of the GPU alone") << "en" << I::temp << QByteArray(R"({"tempGPU": 99})") << "-";
+    QTest::newRow("fan is cut") << "en" << I::fan << QByteArray(R"({"fans": [{"rpm": 1234.9, "min": 0, "max": 5000},
                                     {"rpm": 800, "min": 0, "max": 5000}]})")
                                 << "1234";
-    QTest::newRow("no fans") << I::fan << QByteArray(R"({"fans": []})") << "-";
-    QTest::newRow("memory") << I::memory << QByteArray(R"({"memUsed": 3, "memTotal": 8})") << "38%";
-    QTest::newRow("memory of nothing") << I::memory << QByteArray(R"({"memUsed": 3, "memTotal": 0})") << "-";
-    QTest::newRow("memory without used") << I::memory << QByteArray(R"({"memTotal": 8})") << "-";
-    QTest::newRow("swap") << I::swap << QByteArray(R"({"swap": 5905580032})") << "5.5 ГБ";
-    QTest::newRow("swap absent") << I::swap << QByteArray("{}") << "-";
-    QTest::newRow("net") << I::net << QByteArray(R"({"netIn": 1500, "netOut": 999})") << "↓1.5 КБ/с ↑999 Б/с";
-    QTest::newRow("net without netOut") << I::net << QByteArray(R"({"netIn": 1500})") << "-";
-    QTest::newRow("battery charging") << I::battery << QByteArray(R"({"battery": 80, "charging": true})")
+    QTest::newRow("no fans") << "en" << I::fan << QByteArray(R"({"fans": []})") << "-";
+    QTest::newRow("memory") << "en" << I::memory << QByteArray(R"({"memUsed": 3, "memTotal": 8})") << "38%";
+    QTest::newRow("memory of nothing") << "en" << I::memory << QByteArray(R"({"memUsed": 3, "memTotal": 0})") << "-";
+    QTest::newRow("memory without used") << "en" << I::memory << QByteArray(R"({"memTotal": 8})") << "-";
+    QTest::newRow("swap") << "en" << I::swap << QByteArray(R"({"swap": 5905580032})") << "5.5 ГБ";
+    QTest::newRow("swap absent") << "en" << I::swap << QByteArray("{}") << "-";
+    QTest::newRow("net") << "en" << I::net << QByteArray(R"({"netIn": 1500, "netOut": 999})") << "↓1.5 КБ/с ↑999 Б/с";
+    QTest::newRow("net without netOut") << "en" << I::net << QByteArray(R"({"netIn": 1500})") << "-";
+    QTest::newRow("battery charging") << "en" << I::battery << QByteArray(R"({"battery": 80, "charging": true})")
                                       << QStringLiteral("80%\u26A1\uFE0E");
-    QTest::newRow("battery, charging absent") << I::battery << QByteArray(R"({"battery": 80})") << "80%";
-    QTest::newRow("battery not charging") << I::battery << QByteArray(R"({"battery": 80, "charging": false})") << "80%";
-    QTest::newRow("gpu") << I::gpu << QByteArray(R"({"gpu": 85.2})") << "85%";
-    QTest::newRow("studio of nothing") << I::studio << QByteArray("{}") << "0";
-    QTest::newRow("studio") << I::studio << QByteArray(R"({"emulators": 2, "builders": 1, "claudeBusy": 4})") << "3";
+    QTest::newRow("battery, charging absent") << "en" << I::battery << QByteArray(R"({"battery": 80})") << "80%";
+    QTest::newRow("battery not charging")
+        << "en" << I::battery << QByteArray(R"({"battery": 80, "charging": false})") << "80%";
+    QTest::newRow("gpu") << "en" << I::gpu << QByteArray(R"({"gpu": 85.2})") << "85%";
+    QTest::newRow("swap, ru") << "ru" << I::swap << QByteArray(R"({"swap": 5905580032})") << "5,5 ГБ";
+    QTest::newRow("net, ru") << "ru" << I::net << QByteArray(R"({"netIn": 2500000, "netOut": 0})")
+                             << "↓2,5 МБ/с ↑0 Б/с";
+    QTest::newRow("battery charging, ru")
+        << "ru" << I::battery << QByteArray(R"({"battery": 7, "charging": true})") << QStringLiteral("7%\u26A1\uFE0E");
+    QTest::newRow("studio of nothing") << "en" << I::studio << QByteArray("{}") << "0";
+    QTest::newRow("studio") << "en" << I::studio << QByteArray(R"({"emulators": 2, "builders": 1, "claudeBusy": 4})")
+                            << "3";
 }
 
 void TestStatFormat::value()
 {
+    QFETCH(QString, language);
     QFETCH(VLStatItem, item);
     QFETCH(QByteArray, json);
     QFETCH(QString, value);
-    VLStatStrings::setLanguage(QStringLiteral("en"));
+    VLStatStrings::setLanguage(language);
     const std::optional<QString> text = VLStatFormat::value(item, snapshot(json));
     QCOMPARE(text.value_or(QStringLiteral("-")), value);
 }
