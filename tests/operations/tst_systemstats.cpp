@@ -3,6 +3,7 @@
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
