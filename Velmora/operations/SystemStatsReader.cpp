@@ -1,4 +1,5 @@
 #include "Velmora/operations/SystemStatsReader.h"
+#include "Velmora/core/Clock.h"
 
 #include "Velmora/core/SettingsStore.h"
 #include "platform/UserDefaults.h"
@@ -98,7 +99,9 @@ void VLSystemStatsReader::writeItems()
 void VLSystemStatsReader::reload()
 {
     std::optional<VLSystemStats> next = VLSystemStats::read(m_url);
-    const bool fresh = m_pretend ? *m_pretend : next && next->isFresh(QDateTime::currentDateTimeUtc());
+    const bool fresh = m_pretend
+        ? *m_pretend
+        : next && next->isFresh(QDateTime::fromMSecsSinceEpoch(qint64(VLClock::nowMs()), Qt::UTC));
     bool differs = false;
     if (next != m_stats) {
         m_stats = std::move(next);
