@@ -1,6 +1,6 @@
 #include "Velmora/operations/SystemStatsReader.h"
-#include "Velmora/core/Clock.h"
 
+#include "Velmora/core/Clock.h"
 #include "Velmora/core/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
