@@ -63,6 +63,18 @@ bool containsRun(const QStringList &chars, const QStringList &sequence)
     return false;
 }
 
+// The length in UTF-16 units of the text's leading characters that are each one of `set`.
+qsizetype leadingRun(const QString &text, const QStringList &set)
+{
+    qsizetype length = 0;
+    for (const QString &c : VLGraphemes::split(text)) {
+        if (!set.contains(c))
+            break;
+        length += c.size();
+    }
+    return length;
+}
+
 // The text without its first `n` characters.
 QString dropCharacters(const QString &text, qsizetype n)
 {
@@ -263,17 +275,12 @@ Styled renderLine(const QString &raw)
 {
     const VLSmartKind kind = VLSmart::classify(raw);
 
-    qsizetype indentEnd = 0;
-    while (indentEnd < raw.size() && (raw.at(indentEnd) == u' ' || raw.at(indentEnd) == u'\t'))
-        ++indentEnd;
+    const qsizetype indentEnd = leadingRun(raw, { QStringLiteral(" "), QStringLiteral("\t") });
     const QString indent = raw.left(indentEnd);
     QString rest = raw.mid(indentEnd);
 
     if (kind == VLSmartKind::heading) {
-        qsizetype hashes = 0;
-        while (hashes < rest.size() && rest.at(hashes) == u'#')
-            ++hashes;
-        rest = trimBlanks(rest.mid(hashes));
+        rest = trimBlanks(rest.mid(leadingRun(rest, { QStringLiteral("#") })));
     } else if (startsWith(rest, QStringLiteral("- ")) || startsWith(rest, QStringLiteral("* "))) {
         rest = QStringLiteral(u"\u2022 ") + dropCharacters(rest, 2);
     }

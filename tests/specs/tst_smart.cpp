@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 // The highlighter's line kinds and rendered runs. A rendering is written as its runs in order,
 // each as «text» followed by its colour and font when it has them.
 class TestSmart : public QObject
@@ -17,6 +20,7 @@ private slots:
     void attributed();
     void colors_data();
     void colors();
+    void fromManyThreads();
 };
 
 namespace {
@@ -231,6 +235,9 @@ void TestSmart::line_data()
     QTest::newRow("unclosed tick") << QStringLiteral("a `b") << QStringLiteral("«a `b»");
     QTest::newRow("stars after unclosed tick") << QStringLiteral("`a **b**") << QStringLiteral("«`a » «b» bold");
     QTest::newRow("three stars") << QStringLiteral("x ***a**") << QStringLiteral("«x » «*a» bold");
+    // A keycap is one character, not a heading mark: only the capitals make this a heading.
+    QTest::newRow("keycap is no hash") << QStringLiteral(u"#\u20E3 ИТОГ:")
+                                       << QStringLiteral(u"«#\u20E3 ИТОГ:» accent bold");
     QTest::newRow("dash bullet") << QStringLiteral("  - пункт") << QStringLiteral(u"«  \u2022 пункт»");
     QTest::newRow("star bullet") << QStringLiteral("* пункт") << QStringLiteral(u"«\u2022 пункт»");
     QTest::newRow("quote stays") << QStringLiteral("> цитата") << QStringLiteral("«> цитата»");
@@ -297,6 +304,28 @@ void TestSmart::colors()
     QCOMPARE(resolved.spec(), QColor::Rgb);
     QCOMPARE(resolved.alphaF(), 1.0f);
     QCOMPARE(resolved.rgb(), expected.rgb());
+}
+
+// The patterns are built once, by whichever thread comes first; every thread then renders the
+// same runs.
+void TestSmart::fromManyThreads()
+{
+    const QString text = QStringLiteral(u"## Итоги\nСервис не работает\nЦена 1 500 \u20BD, срок до 12.05\n"
+                                        u"нужно решение, это важно\n\u2705 готово");
+    std::vector<QString> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&text, &seen, i] {
+            for (int round = 0; round < 20; ++round)
+                seen[i] = describe(VLSmart::attributed(text));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const QString expected = describe(VLSmart::attributed(text));
+    QVERIFY(expected.contains(QStringLiteral("«не работает» warn semibold")));
+    for (const QString &one : seen)
+        QCOMPARE(one, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSmart)

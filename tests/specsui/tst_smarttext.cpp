@@ -280,6 +280,7 @@ void TestSmartText::shots_data()
     QTest::newRow("ru calm light") << "ru" << false << true << 420;
     QTest::newRow("ru calm dark") << "ru" << true << true << 420;
     QTest::newRow("ru narrow light") << "ru" << false << false << 240;
+    QTest::newRow("en narrow dark") << "en" << true << false << 240;
 }
 
 void TestSmartText::shots()
