@@ -337,6 +337,9 @@ QColor VLSmartColor::resolved(bool dark) const
     };
     switch (m_role) {
     case Role::accent: {
+        // A program without a desktop has no accent of its own: the platform's default blue.
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return QColor(0, 122, 255);
         QColor accent = QGuiApplication::palette().color(QPalette::Highlight).toRgb();
         accent.setAlpha(255);
         return accent;

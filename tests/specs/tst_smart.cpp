@@ -88,6 +88,8 @@ void TestSmart::kinds()
     QCOMPARE(VLSmart::color(VLSmartKind::done), VLSmart::doneColor());
     QCOMPARE(VLSmart::color(VLSmartKind::money), VLSmart::moneyColor());
     QCOMPARE(VLSmart::color(VLSmartKind::key), VLSmart::keyColor());
+    // The accent is the desktop's, opaque, and resolves even in a program without a desktop.
+    QCOMPARE(VLSmart::color(VLSmartKind::heading)->resolved(true).alpha(), 255);
     QCOMPARE(VLSmart::color(VLSmartKind::important), std::nullopt);
     QCOMPARE(VLSmart::color(VLSmartKind::plain), std::nullopt);
 }
