@@ -179,11 +179,9 @@ void TestStepsPanel::headline()
     QFETCH(QString, headline);
     QFETCH(QString, counter);
     Shown s = show(state, at);
-    QCOMPARE(s.text(QStringLiteral("headline")), headline);
+    QCOMPARE(s->headerText(), headline);
     QCOMPARE(VLStepsPanel::counter(state), counter);
-    QCOMPARE(s.visible(QStringLiteral("counter")), !counter.isEmpty());
-    if (!counter.isEmpty())
-        QCOMPARE(s.text(QStringLiteral("counter")), QStringLiteral("  ") + counter);
+    QCOMPARE(s->counterText(), counter.isEmpty() ? QString() : QStringLiteral("  ") + counter);
 }
 
 void TestStepsPanel::doneCounter_data()
@@ -316,8 +314,7 @@ void TestStepsPanel::doneSession()
     state.ended = T0 + 125000;
     state.activity = VLStepActivity { QStringLiteral("Пишу ответ"), T0 + 100000, {} };
     Shown s = show(state, 9999999);
-    QCOMPARE(
-        s.text(QStringLiteral("headline")) + s.text(QStringLiteral("counter")), QStringLiteral("✓ Готово  3 этапа"));
+    QCOMPARE(s->headerText() + s->counterText(), QStringLiteral("✓ Готово  3 этапа"));
     // Durations stand at the end time, whatever the clock says.
     QCOMPARE(s.text(QStringLiteral("elapsed")), QStringLiteral("2:05"));
     auto *bar = s.get<VLStepsBar>(QStringLiteral("bar"));
@@ -490,7 +487,7 @@ void TestStepsPanel::waitMoreSnoozes()
     QCOMPARE(waits, 1);
     QCOMPARE(s->snoozed(), T0 + at);
     QVERIFY(!s.visible(QStringLiteral("banner")));
-    QCOMPARE(s.text(QStringLiteral("headline")), QStringLiteral("Шаг p3"));
+    QCOMPARE(s->headerText(), QStringLiteral("Шаг p3"));
     // Quiet time counts again from the press.
     at += VLSteps::stall.slow - 1000;
     s->refresh();

@@ -106,6 +106,67 @@ private:
     Qt::TextElideMode m_mode;
 };
 
+// The header's one line: the headline in semibold, then the counter in the dim colour, cut at
+// the tail as one text when the line is too long.
+class HeadLine final : public QWidget
+{
+public:
+    explicit HeadLine(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("headline"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void set(const QString &head, const QString &counter)
+    {
+        m_head = head;
+        m_counter = counter;
+        updateGeometry();
+        update();
+    }
+    QString head() const { return m_head; }
+    QString counter() const { return m_counter; }
+    QFont headFont() const { return lookFont(13, QFont::DemiBold); }
+    QFont counterFont() const { return lookFont(13); }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics h(headFont());
+        return { h.horizontalAdvance(m_head) + QFontMetrics(counterFont()).horizontalAdvance(m_counter) + 2,
+            std::max(h.height(), QFontMetrics(counterFont()).height()) };
+    }
+    QSize minimumSizeHint() const override
+    {
+        return { QFontMetrics(headFont()).horizontalAdvance(QStringLiteral("W…")), sizeHint().height() };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const bool dark = VLEnvironment::isDark(this);
+        const QFontMetrics h(headFont());
+        const QFontMetrics c(counterFont());
+        const int base = (height() - std::max(h.height(), c.height())) / 2 + std::max(h.ascent(), c.ascent());
+        const int headWidth = h.horizontalAdvance(m_head);
+        p.setFont(headFont());
+        p.setPen(VLSystemColor::label(dark));
+        if (headWidth > width()) {
+            p.drawText(0, base, h.elidedText(m_head, Qt::ElideRight, width()));
+            return;
+        }
+        p.drawText(0, base, m_head);
+        if (m_counter.isEmpty())
+            return;
+        p.setFont(counterFont());
+        p.setPen(vlDim().resolve(dark));
+        p.drawText(headWidth, base, c.elidedText(m_counter, Qt::ElideRight, width() - headWidth));
+    }
+
+private:
+    QString m_head;
+    QString m_counter;
+};
+
 // A borderless button of text or a symbol that draws keyboard focus as a ring.
 class PlainButton final : public QAbstractButton
 {
@@ -277,6 +338,9 @@ public:
             && *step.start < *step.end)
             duration = VLSteps::fmtDur(*step.end - *step.start);
         m_duration->setFont(lookFont(11.5, running ? QFont::DemiBold : QFont::Normal));
+        // On the title's first baseline.
+        m_duration->setContentsMargins(
+            0, 4 + QFontMetrics(title).ascent() - QFontMetrics(m_duration->font()).ascent(), 0, 0);
         m_duration->setText(duration);
         if (running)
             m_duration->setInk([color](bool) { return color; });
@@ -410,6 +474,16 @@ QColor VLStepsPanel::phaseColor() const
     return m_accent;
 }
 
+QString VLStepsPanel::headerText() const
+{
+    return static_cast<HeadLine *>(m_headline)->head();
+}
+
+QString VLStepsPanel::counterText() const
+{
+    return static_cast<HeadLine *>(m_headline)->counter();
+}
+
 QString VLStepsPanel::hms(double t)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(t)).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
@@ -532,11 +606,8 @@ void VLStepsPanel::build()
     m_dot->setObjectName(QStringLiteral("dot"));
     header->addWidget(m_dot);
     header->setSpacing(8);
-    m_headline = new CutLabel(QStringLiteral("headline"), Qt::ElideRight, this);
+    m_headline = new HeadLine(this);
     header->addWidget(m_headline, 0);
-    m_counter = new CutLabel(QStringLiteral("counter"), Qt::ElideRight, this);
-    m_counter->setInk(vlDim());
-    header->addWidget(m_counter, 0);
     header->addStretch(1);
     header->addSpacing(4 - 8);
     m_percent = plainLabel(QStringLiteral("percent"), this);
@@ -647,13 +718,10 @@ void VLStepsPanel::refresh()
 
     m_dot->set(color, !done && !(sl && sl->level == u"stuck"), sl.has_value());
     const QString head = headline(m_state, sl);
-    auto *headLabel = static_cast<CutLabel *>(m_headline);
-    headLabel->setFont(lookFont(13, QFont::DemiBold));
-    headLabel->setFull(m_title ? *m_title + QStringLiteral(" · ") + head : head);
     const QString count = counter(m_state);
-    m_counter->setFont(lookFont(13));
-    static_cast<CutLabel *>(m_counter)->setFull(count.isEmpty() ? QString() : QStringLiteral("  ") + count);
-    m_counter->setVisible(!count.isEmpty());
+    static_cast<HeadLine *>(m_headline)
+        ->set(m_title ? *m_title + QStringLiteral(" · ") + head : head,
+            count.isEmpty() ? QString() : QStringLiteral("  ") + count);
 
     m_percent->setVisible(m_state.percent.has_value());
     m_percent->setFont(lookFont(12.5, QFont::Bold));

@@ -77,6 +77,11 @@ public:
     };
     Banner banner(const std::optional<VLSteps::Stall> &stall) const;
 
+    // The header line as shown before any cut: the title and headline, and the counter after
+    // two spaces (empty when there is none).
+    QString headerText() const;
+    QString counterText() const;
+
     bool collapsed() const { return m_collapsed; }
     bool showLog() const { return m_showLog; }
     double snoozed() const { return m_snoozed; }
@@ -117,8 +122,7 @@ private:
     QTimer *m_tick = nullptr;
 
     VLPulseDot *m_dot = nullptr;
-    VLLabel *m_headline = nullptr;
-    VLLabel *m_counter = nullptr;
+    QWidget *m_headline = nullptr;
     VLLabel *m_percent = nullptr;
     VLLabel *m_elapsed = nullptr;
     QWidget *m_collapse = nullptr;
