@@ -1,7 +1,9 @@
+#include "Velmora/look/PaletteBox.h"
 #include "Velmora/steps/views/AppActive.h"
 #include "Velmora/steps/views/PulseDot.h"
 #include "Velmora/steps/views/StepsBar.h"
 #include "Velmora/steps/views/StepsPanel.h"
+#include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <atomic>
 #include <memory>
 
 // The steps panel's texts, windows, banners and buttons for snapshots of a session, on a clock
@@ -42,7 +45,10 @@ private slots:
     void activityLine();
     void collapseKeepsHeaderBarBanner();
     void logShowsLastLines();
+    void logColours_data();
+    void logColours();
     void tickFollowsPhase();
+    void ticksRefresh();
     void rowTimes();
 };
 
@@ -530,15 +536,19 @@ void TestStepsPanel::collapseKeepsHeaderBarBanner()
         QVERIFY2(s.visible(name), qPrintable(name));
     QTest::mouseClick(s.get(QStringLiteral("collapse")), Qt::LeftButton);
     QVERIFY(s->collapsed());
+    // The parts ease shut, then hide.
+    for (const QString &name : folded)
+        QTRY_VERIFY2(!s.visible(name), qPrintable(name));
     for (const QString &name : kept)
         QVERIFY2(s.visible(name), qPrintable(name));
-    for (const QString &name : folded)
-        QVERIFY2(!s.visible(name), qPrintable(name));
     // A new snapshot from the host keeps the owner's choice.
     s->setInputs(state, {}, accent, 5);
     QVERIFY(!s.visible(QStringLiteral("stepList")));
     QTest::mouseClick(s.get(QStringLiteral("collapse")), Qt::LeftButton);
-    QVERIFY(s.visible(QStringLiteral("stepList")));
+    QVERIFY(!s->collapsed());
+    for (const QString &name : folded)
+        QVERIFY2(s.visible(name), qPrintable(name));
+    QTRY_COMPARE(s.get(QStringLiteral("stepList"))->maximumHeight(), QWIDGETSIZE_MAX);
 }
 
 void TestStepsPanel::logShowsLastLines()
@@ -575,6 +585,49 @@ void TestStepsPanel::logShowsLastLines()
     QCOMPARE(button->text(), QStringLiteral("▾ Что делает помощник — журнал (251)"));
     QCOMPARE(doc->lastBlock().text(), VLStepsPanel::hms(T0 + 251000) + QStringLiteral("  готово"));
     QTRY_COMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+}
+
+void TestStepsPanel::logColours_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("ok") << "ok" << VLStepsPanel::ok();
+    QTest::newRow("err") << "err" << VLStepsPanel::bad();
+    QTest::newRow("tool") << "tool" << accent;
+}
+
+void TestStepsPanel::logColours()
+{
+    QFETCH(QString, kind);
+    QFETCH(QColor, color);
+    VLStepsState state = running(plan(3, 1));
+    state.log << VLStepLog { 1, T0, kind, QStringLiteral("строка") };
+    Shown s = show(state, 1000);
+    QTest::mouseClick(s.get(QStringLiteral("logButton")), Qt::LeftButton);
+    auto *log = s.get<QTextEdit>(QStringLiteral("log"));
+    for (const bool dark : { false, true }) {
+        VLEnvironment::setColorScheme(s.panel.get(), dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
+        // The runs are filled again in the colours of the new scheme.
+        QTRY_COMPARE(
+            log->document()->firstBlock().begin().fragment().charFormat().foreground().color(), vlDim().resolve(dark));
+        QTextBlock::iterator run = log->document()->firstBlock().begin();
+        QCOMPARE(run.fragment().text(), VLStepsPanel::hms(T0) + QStringLiteral("  "));
+        ++run;
+        QCOMPARE(run.fragment().text(), QStringLiteral("строка"));
+        QCOMPARE(run.fragment().charFormat().foreground().color(), color);
+    }
+}
+
+void TestStepsPanel::ticksRefresh()
+{
+    // The clock moves; the panel's own tick shows it.
+    std::atomic<qint64> at { 1000 };
+    Shown s = show(running(plan(3, 1)), 0);
+    s->clock().setForTesting([&at] { return QDateTime::fromMSecsSinceEpoch(qint64(T0) + at); });
+    s->refresh();
+    QCOMPARE(s.text(QStringLiteral("elapsed")), QStringLiteral("идёт 1 с"));
+    at = 7000;
+    QTRY_COMPARE(s.text(QStringLiteral("elapsed")), QStringLiteral("идёт 7 с"));
 }
 
 void TestStepsPanel::tickFollowsPhase()

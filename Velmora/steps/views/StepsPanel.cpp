@@ -26,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -870,7 +871,44 @@ void VLStepsPanel::fillLog(bool force)
 void VLStepsPanel::toggleCollapsed()
 {
     m_collapsed = !m_collapsed;
-    refresh();
+    const QList<QWidget *> foldable { m_stepList, m_activity, m_logView };
+    if (m_fold) {
+        m_fold->stop();
+        delete m_fold;
+    }
+    for (QWidget *w : foldable)
+        w->setMaximumHeight(QWIDGETSIZE_MAX);
+    // Folding eases the parts' heights down before they hide; unfolding shows them first.
+    QList<QPair<QWidget *, int>> heights;
+    if (!m_collapsed)
+        refresh();
+    for (QWidget *w : foldable) {
+        if (w->isVisible())
+            heights << qMakePair(w, w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height());
+    }
+    if (!isVisible() || heights.isEmpty()) {
+        refresh();
+        return;
+    }
+    m_fold = new QVariantAnimation(this);
+    m_fold->setDuration(200);
+    m_fold->setEasingCurve(QEasingCurve::OutCubic);
+    m_fold->setStartValue(0.0);
+    m_fold->setEndValue(1.0);
+    const bool folding = m_collapsed;
+    connect(m_fold, &QVariantAnimation::valueChanged, this, [heights, folding](const QVariant &value) {
+        const double v = folding ? 1 - value.toDouble() : value.toDouble();
+        for (const auto &[w, h] : heights)
+            w->setMaximumHeight(int(h * v));
+    });
+    connect(m_fold, &QVariantAnimation::finished, this, [this, foldable] {
+        for (QWidget *w : foldable)
+            w->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_fold->deleteLater();
+        m_fold = nullptr;
+        refresh();
+    });
+    m_fold->start();
 }
 
 void VLStepsPanel::toggleLog()

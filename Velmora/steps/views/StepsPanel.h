@@ -14,6 +14,7 @@
 class QLabel;
 class QTextEdit;
 class QTimer;
+class QVariantAnimation;
 class QVBoxLayout;
 class VLLabel;
 class VLPulseDot;
@@ -120,6 +121,7 @@ private:
     double m_snoozed = 0;
     VLViewClock m_clock;
     QTimer *m_tick = nullptr;
+    QVariantAnimation *m_fold = nullptr; // the collapse button's easing
 
     VLPulseDot *m_dot = nullptr;
     QWidget *m_headline = nullptr;
