@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file under <folder> includes a project header from outside the given
 # folders, so a library cannot come to depend on one above it. The meta-object code that moc
-# generates for a file ("moc_Name.cpp", "Name.moc") is the file's own and passes.
+# generates for a file ("moc_Name.cpp", "Name.moc") is the file's own and passes. A "views"
+# folder below <folder> is a library of its own, above it, and is checked on its own.
 # usage: includes-only.sh <source root> <folder> <allowed folder>...
 set -u
 root=$1 folder=$2
@@ -19,5 +20,5 @@ while IFS= read -r line; do
         echo "$line"
         status=1
     fi
-done < <(cd "$root" && grep -rHn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.cpp' --include='*.h')
+done < <(cd "$root" && grep -rHn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.cpp' --include='*.h' --exclude-dir=views)
 exit $status
