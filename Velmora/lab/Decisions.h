@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class VLLoopbackClient;
+
+// A failure of a lab server call: domain "VLDecisions", code 1, and a short Russian text to show.
+struct VLDecisionsError {
+    QString domain;
+    int code = 0;
+    QString message;
+
+    friend bool operator==(const VLDecisionsError &, const VLDecisionsError &) = default;
+};
+
+// What a call gave: a JSON object or array, or an error.
+struct VLCallResult {
+    bool ok = false;
+    QJsonValue json; // an object or an array when ok
+    VLDecisionsError error; // when not ok
+};
+
+// The channel to the suite's lab server on 127.0.0.1: the start page's token, cached under a lock,
+// and one client that sends every call with it, asking for a fresh token once when a call is
+// refused. Results reach the main thread.
+namespace VLDecisions {
+
+inline constexpr int port = 4747;
+
+// The port requests go to: `port`, or the one a test server listens on (0 restores `port`).
+int targetPort();
+void setPortForTesting(int port);
+
+// The client every call of the channel goes through, made on first use.
+VLLoopbackClient &session();
+
+// The cached page token; read and written whole, from any thread.
+std::optional<QString> token();
+void setToken(const std::optional<QString> &token);
+
+// Runs `body` with the token: at once on this thread when one is cached, else on the client's
+// thread once the start page was read (with none when the page gave none).
+void withToken(std::function<void(const std::optional<QString> &)> body);
+
+// A GET of `path` (beginning with "/", query included), or a POST of `body` as JSON. With `retry`,
+// a 401 or 403 is answered once with a fresh token and a second try, except on "/api/decide".
+// `done` runs once, later, on the main thread, also when nothing could be sent.
+void call(const QString &path, const std::optional<QJsonObject> &body, bool retry,
+    std::function<void(const VLCallResult &)> done);
+
+VLDecisionsError err(const QString &text);
+
+// The fixed failure texts of the channel.
+inline const QString notRunning = QStringLiteral("Nimbrel не запущен");
+inline const QString onlyOnMac = QStringLiteral("Это можно подтвердить только на Mac");
+
+} // namespace VLDecisions
