@@ -144,7 +144,8 @@ void call(const QString &path, const std::optional<QJsonObject> &body, bool retr
         session().send(request, [path, body, retry, done](const VLLoopbackReply &reply) {
             // A refused token may be an old one: the server makes a new one at each start. A
             // decision is never sent twice.
-            if ((reply.status == 401 || reply.status == 403) && retry && path != QLatin1String("/api/decide")) {
+            if (!reply.transportFailed && (reply.status == 401 || reply.status == 403) && retry
+                && path != QLatin1String("/api/decide")) {
                 setToken(std::nullopt);
                 call(path, body, false, done);
                 return;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Velmora/lab/Perm.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -58,5 +61,43 @@ VLDecisionsError err(const QString &text);
 // The fixed failure texts of the channel.
 inline const QString notRunning = QStringLiteral("Nimbrel не запущен");
 inline const QString onlyOnMac = QStringLiteral("Это можно подтвердить только на Mac");
+
+// Decisions the agents ask the owner for.
+
+// The pending permissions of a "/api/pending?all=1" reply, in its order; nothing when the reply is
+// not an array of objects. Objects without a text "id" are skipped.
+std::optional<QList<VLPerm>> perms(const QJsonValue &reply);
+
+// The pending permissions of every project; nothing when the call failed or the reply had another
+// shape.
+void pending(std::function<void(const std::optional<QList<VLPerm>> &)> completion);
+// Allows or denies one permission; the completion gets success and the text to show.
+void decide(const QString &id, bool allow, std::function<void(bool ok, const QString &text)> completion);
+// Answers the question of a waiting queue task in words.
+void answer(const QString &id, const QString &text, std::function<void(bool ok, const QString &text)> completion);
+
+// The decision mode of the server's settings: "off" (every decision waits for the owner), "yes" or
+// "think" (automatic decisions).
+QString mode(const QJsonObject &from);
+
+struct Settings {
+    QString mode;
+    QJsonObject set; // what to send to the server
+};
+// The settings that switch to the automatic mode (modeA) or back; "think" is kept once chosen, and
+// a server with the older settings form (legacy) gets its answer limit and approval too.
+Settings settings(bool modeA, const std::optional<QString> &current, bool legacy, qint64 answerMax);
+
+// Answers sent to a waiting task, and the titles and help of the two modes.
+inline const QString yes = QStringLiteral(
+    "Да, разрешаю. Реши по правилам владельца, запиши выбор в DECISIONS.md. Деньги больше $10, публикацию и удаление "
+    "не делай.");
+inline const QString no = QStringLiteral("Нет, не делай это. Выбери безопасную альтернативу или пропусти этот шаг.");
+inline const QString titleA = QStringLiteral("Разрешать все умные решения");
+inline const QString titleB = QStringLiteral("Спрашивать меня по каждому");
+inline const QString helpA
+    = QStringLiteral("Безопасное решается само. Спрашивают только: деньги больше $10, публикация, "
+                     "удаление вне проекта, force-push, выход в интернет.");
+inline const QString helpB = QStringLiteral("Каждое решение ждёт тебя — кнопки «Разрешить / Отклонить».");
 
 } // namespace VLDecisions

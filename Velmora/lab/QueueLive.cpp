@@ -3,6 +3,7 @@
 #include "Velmora/core/Graphemes.h"
 #include "Velmora/core/IcuRegex.h"
 #include "Velmora/core/hub/JsonFields.h"
+#include "Velmora/lab/Saturating.h"
 #include "platform/Home.h"
 
 #include <QDir>
@@ -21,14 +22,6 @@ constexpr qsizetype pageLimit = 200000;
 QString textOf(const QJsonObject &object, const char *key)
 {
     return VLJsonFields::text(object.value(QLatin1String(key))).value_or(QString());
-}
-
-qint64 sum(qint64 a, qint64 b)
-{
-    qint64 out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        return a > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return out;
 }
 
 VLQueueItem itemOf(const QJsonObject &object)
@@ -115,10 +108,10 @@ std::optional<VLQueueSnapshot> VLQueueLive::parse(const QByteArray &reply)
         return n;
     };
     VLQueueCounts &c = snapshot.counts;
-    c.working = sum(count("working"), count("verify"));
+    c.working = vlSaturatingSum(count("working"), count("verify"));
     c.queued = count("queued");
     c.needsDecision = count("needsDecision");
-    c.failed = sum(count("failed"), count("error"));
+    c.failed = vlSaturatingSum(count("failed"), count("error"));
     c.review = count("review");
     c.done = count("done");
     c.postponed = count("postponed");

@@ -2,6 +2,7 @@
 
 #include "Velmora/core/ReferenceDate.h"
 #include "Velmora/core/hub/JsonFields.h"
+#include "Velmora/lab/Saturating.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,14 +14,6 @@ namespace {
 
 constexpr qint64 lowest = std::numeric_limits<qint64>::min();
 constexpr qint64 highest = std::numeric_limits<qint64>::max();
-
-qint64 sum(qint64 a, qint64 b)
-{
-    qint64 out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        return a > 0 ? highest : lowest;
-    return out;
-}
 
 // A required member of one type; an optional one may be absent or null.
 bool take(const QJsonObject &object, const char *key, QString &out)
@@ -133,7 +126,7 @@ std::optional<VLQueueItem> VLQueueItem::fromJson(const QJsonValue &value)
 
 qint64 VLQueueCounts::ready() const
 {
-    return sum(review, done);
+    return vlSaturatingSum(review, done);
 }
 
 qint64 VLQueueCounts::percent() const

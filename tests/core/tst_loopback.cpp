@@ -3,22 +3,7 @@
 #include "support/FakeLabServer.h"
 #include "support/LabWait.h"
 
-#include <QTcpServer>
 #include <QTest>
-
-namespace {
-
-// A port on which nothing listens.
-quint16 deadPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
-} // namespace
 
 class TestLoopback : public QObject
 {
@@ -31,6 +16,9 @@ private slots:
     void answersOnOneConnection();
     void transportFailures_data();
     void transportFailures();
+    void timeLimitCountsSilence_data();
+    void timeLimitCountsSilence();
+    void streamArrivesWhole();
 
 private:
     VLLoopbackReply fetch(VLLoopbackClient &client, const VLLoopbackRequest &request, int waitMs = 10000);
@@ -145,11 +133,68 @@ void TestLoopback::transportFailures()
 
     VLLoopbackClient client;
     VLLoopbackRequest request;
-    request.port = mode < 0 ? deadPort() : server.port();
+    request.port = mode < 0 ? FakeLabServer::unusedPort() : server.port();
     request.path = QStringLiteral("/");
     request.timeoutMs = 300; // without a byte moving
     const VLLoopbackReply got = fetch(client, request);
     QVERIFY(got.transportFailed);
+}
+
+void TestLoopback::timeLimitCountsSilence_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("answer within the limit") << 200 << 10000 << false;
+    QTest::newRow("silence past the limit") << 5000 << 200 << true;
+}
+
+void TestLoopback::timeLimitCountsSilence()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(bool, failed);
+    FakeLabServer server;
+    QVERIFY(server.listen());
+    FakeLabServer::Reply slow;
+    slow.body = "<html></html>";
+    slow.delayMs = delayMs;
+    server.setPage(slow);
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/");
+    request.timeoutMs = timeoutMs;
+    const VLLoopbackReply reply = fetch(client, request);
+    QCOMPARE(reply.transportFailed, failed);
+    if (!failed)
+        QCOMPARE(reply.body, slow.body);
+}
+
+void TestLoopback::streamArrivesWhole()
+{
+    FakeLabServer server;
+    QVERIFY(server.listen());
+    FakeLabServer::Reply stream;
+    stream.mode = FakeLabServer::Mode::stream;
+    stream.body = "data: first\n\n";
+    server.setReply("/api/stream?topic=queue", stream);
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/api/stream?topic=queue");
+    request.headers.append(qMakePair(QByteArray("x-token"), server.token().toUtf8()));
+    Handover<VLLoopbackReply> reply;
+    client.send(request, [&reply](const VLLoopbackReply &r) { reply.put(r); });
+    QTRY_COMPARE(server.openStreams("/api/stream?topic=queue"), 1);
+    server.push("/api/stream?topic=queue", "data: second\n\n");
+    QVERIFY(!reply.arrived());
+    server.endStreams("/api/stream?topic=queue");
+    QTRY_VERIFY(reply.arrived());
+    QCOMPARE(reply.value().status, 200);
+    QVERIFY(!reply.value().transportFailed);
+    QCOMPARE(reply.value().body, QByteArray("data: first\n\ndata: second\n\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLoopback)

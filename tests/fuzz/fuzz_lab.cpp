@@ -1,6 +1,11 @@
 // What the lab server sends and what the queue cache file holds: any bytes as a queue status
-// reply, as the cache file, and as the start page that carries the token.
+// reply, as the cache file, as the start page that carries the token, as the pending decisions
+// and as the decision settings.
+#include "Velmora/lab/Decisions.h"
 #include "Velmora/lab/QueueLive.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,5 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const std::optional<VLQueueSnapshot> cached = VLQueueSnapshot::decode(bytes))
         (void)cached->counts.percent();
     (void)VLQueueLive::token(VLQueueLive::pageText(bytes));
+
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonValue reply = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    if (const std::optional<QList<VLPerm>> perms = VLDecisions::perms(reply)) {
+        for (const VLPerm &perm : *perms)
+            (void)perm.human();
+    }
+    (void)VLDecisions::mode(document.object());
     return 0;
 }

@@ -6,22 +6,11 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-// A port on which nothing listens.
-quint16 deadPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 struct Outcome {
     bool arrived = false;
@@ -182,8 +171,8 @@ void TestDecisionsChannel::replies()
     reply.status = status;
     reply.body = body;
     if (status == 302)
-        reply.headers.append(
-            qMakePair(QByteArray("Location"), "http://127.0.0.1:" + QByteArray::number(deadPort()) + "/api/chief"));
+        reply.headers.append(qMakePair(QByteArray("Location"),
+            "http://127.0.0.1:" + QByteArray::number(FakeLabServer::unusedPort()) + "/api/chief"));
     m_server->setReply("/api/chief", reply);
     const VLCallResult result = call(QStringLiteral("/api/chief"));
     QCOMPARE(result.ok, ok);
@@ -291,7 +280,7 @@ void TestDecisionsChannel::doneRunsLaterOnTheMainThread()
 
 void TestDecisionsChannel::nothingListens()
 {
-    VLDecisions::setPortForTesting(deadPort());
+    VLDecisions::setPortForTesting(FakeLabServer::unusedPort());
     QElapsedTimer clock;
     clock.start();
     const auto outcome = start(QStringLiteral("/api/pending?all=1"));

@@ -61,6 +61,15 @@ void FakeLabServer::close()
     m_server->close();
 }
 
+quint16 FakeLabServer::unusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
 QString FakeLabServer::rotateToken()
 {
     QString next;

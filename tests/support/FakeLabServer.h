@@ -51,6 +51,8 @@ public:
     bool listen(quint16 port = 0);
     quint16 port() const;
     void close();
+    // A port of 127.0.0.1 on which nothing listens.
+    static quint16 unusedPort();
 
     // The token the page carries and every "/api/" request must carry; a fresh one of lower-case
     // hexadecimal digits at start. rotateToken() changes it as a restart of the server would.
