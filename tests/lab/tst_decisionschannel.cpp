@@ -3,6 +3,7 @@
 
 #include "support/FakeLabServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,7 +69,7 @@ std::shared_ptr<Outcome> TestDecisionsChannel::start(const QString &path, const 
 {
     auto outcome = std::make_shared<Outcome>();
     VLDecisions::call(path, body, true, [outcome](const VLCallResult &result) {
-        outcome->onMain = QThread::currentThread() == qApp->thread();
+        outcome->onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         outcome->result = result;
         outcome->arrived = true;
     });
