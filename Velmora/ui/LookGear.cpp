@@ -1,5 +1,6 @@
 #include "Velmora/ui/LookGear.h"
 
+#include "Velmora/core/ReferenceDate.h"
 #include "Velmora/core/Strings.h"
 #include "Velmora/draw/Material.h"
 #include "Velmora/draw/Shapes.h"
@@ -35,9 +36,6 @@
 #include <cmath>
 
 namespace {
-
-// Seconds from 1970 to 1 January 2001 (UTC), the epoch the poses are counted from.
-constexpr double referenceEpoch = 978307200.0;
 
 // At most 15 frames a second.
 constexpr int frameMs = 1000 / 15;
@@ -207,7 +205,8 @@ double VLWorking::now()
 {
     if (g_fixedClock)
         return *g_fixedClock;
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
+    // The poses are counted from 2001.
+    return VLReferenceDate::seconds(QDateTime::currentDateTimeUtc());
 }
 
 void VLWorking::setClockForTesting(std::optional<double> t)

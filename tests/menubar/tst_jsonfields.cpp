@@ -66,6 +66,34 @@ private slots:
         QVERIFY(!value.isUndefined());
         QCOMPARE(VLJsonFields::integer(value, min, max), expected);
     }
+
+    void truncated_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<std::optional<qint64>>("expected");
+
+        QTest::newRow("whole") << QByteArray("12") << std::optional<qint64>(12);
+        QTest::newRow("fraction dropped") << QByteArray("12.9") << std::optional<qint64>(12);
+        QTest::newRow("toward zero below zero") << QByteArray("-12.9") << std::optional<qint64>(-12);
+        QTest::newRow("a fraction of one") << QByteArray("0.99") << std::optional<qint64>(0);
+        QTest::newRow("largest integer") << QByteArray("9223372036854775807") << std::optional<qint64>(highest);
+        QTest::newRow("2^63 clamped") << QByteArray("9223372036854775808") << std::optional<qint64>(highest);
+        QTest::newRow("1e300 clamped") << QByteArray("1e300") << std::optional<qint64>(highest);
+        QTest::newRow("-1e300 clamped") << QByteArray("-1e300") << std::optional<qint64>(lowest);
+        QTest::newRow("-2^63 as real") << QByteArray("-9.223372036854775808e18") << std::optional<qint64>(lowest);
+        QTest::newRow("text") << QByteArray("\"12\"") << std::optional<qint64>();
+        QTest::newRow("Boolean") << QByteArray("true") << std::optional<qint64>();
+        QTest::newRow("null") << QByteArray("null") << std::optional<qint64>();
+    }
+
+    void truncated()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(std::optional<qint64>, expected);
+        const QJsonValue value = parsed(json);
+        QVERIFY(!value.isUndefined());
+        QCOMPARE(VLJsonFields::truncated(value), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonFields)

@@ -1,16 +1,12 @@
 #include "Parcelo/main/engine/HistoryEntry.h"
 
 #include "Parcelo/main/engine/Lang.h"
+#include "Velmora/core/ReferenceDate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cmath>
-
 namespace {
-
-// Dates are stored as seconds since 2001-01-01 00:00:00 UTC.
-constexpr qint64 referenceEpochMs = 978307200000LL;
 
 std::optional<QStringList> strings(const QJsonValue &value)
 {
@@ -41,7 +37,8 @@ QString HistoryEntry::summary() const
 
 QJsonObject HistoryEntry::toJson() const
 {
-    const double seconds = static_cast<double>(date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
+    // Dates are stored as seconds since 2001.
+    const double seconds = VLReferenceDate::seconds(date);
     return QJsonObject {
         { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
         { QStringLiteral("date"), seconds },
@@ -63,15 +60,15 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QJsonValue &value)
     const auto paths = strings(o.value(QStringLiteral("paths")));
     if (!id.isString() || !date.isDouble() || !done.isBool() || !names || !paths)
         return std::nullopt;
-    // Far beyond any real date, the milliseconds would not fit an integer.
-    if (!(std::fabs(date.toDouble()) < 1e14))
+    const std::optional<QDateTime> when = VLReferenceDate::moment(date.toDouble());
+    if (!when)
         return std::nullopt;
     const QUuid uuid = QUuid::fromString(id.toString());
     if (uuid.isNull() || id.toString().size() != 36)
         return std::nullopt;
     HistoryEntry entry;
     entry.id = uuid;
-    entry.date = QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qRound64(date.toDouble() * 1000.0), Qt::UTC);
+    entry.date = *when;
     entry.names = *names;
     entry.paths = *paths;
     entry.done = done.toBool();

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
 
 namespace VLJsonFields {
 
@@ -53,6 +54,25 @@ std::optional<double> real(const QJsonValue &value)
     if (!std::isfinite(number))
         return std::nullopt;
     return number;
+}
+
+std::optional<qint64> truncated(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const int type = value.toVariant().typeId();
+    if (type == QMetaType::LongLong || type == QMetaType::Int)
+        return value.toInteger();
+    const double number = std::trunc(value.toDouble());
+    if (std::isnan(number))
+        return std::nullopt;
+    // 2^63 is the first real past the range; converting one outside it is undefined.
+    constexpr double past = 9223372036854775808.0;
+    if (number >= past)
+        return std::numeric_limits<qint64>::max();
+    if (number < -past)
+        return std::numeric_limits<qint64>::min();
+    return qint64(number);
 }
 
 std::optional<QStringList> texts(const QJsonValue &value)

@@ -17,6 +17,9 @@ std::optional<QString> text(const QJsonValue &value);
 std::optional<bool> boolean(const QJsonValue &value);
 std::optional<qint64> integer(const QJsonValue &value, qint64 min, qint64 max);
 std::optional<double> real(const QJsonValue &value);
+// Any number with its fraction dropped toward zero (12.9 is 12, -12.9 is -12), clamped to the
+// range of qint64; nothing for a value of another type.
+std::optional<qint64> truncated(const QJsonValue &value);
 // An array whose every element is a text; one element of another type fails the whole array.
 std::optional<QStringList> texts(const QJsonValue &value);
 // An object whose every value is a text.

@@ -1,0 +1,201 @@
+#include "Velmora/core/Loopback.h"
+
+#include "support/FakeLabServer.h"
+#include "support/LabWait.h"
+
+#include <QTest>
+
+class TestLoopback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void url_data();
+    void url();
+    void redirectIsNotFollowed();
+    void answersOnOneConnection();
+    void transportFailures_data();
+    void transportFailures();
+    void timeLimitCountsSilence_data();
+    void timeLimitCountsSilence();
+    void streamArrivesWhole();
+
+private:
+    VLLoopbackReply fetch(VLLoopbackClient &client, const VLLoopbackRequest &request, int waitMs = 10000);
+};
+
+VLLoopbackReply TestLoopback::fetch(VLLoopbackClient &client, const VLLoopbackRequest &request, int waitMs)
+{
+    Handover<VLLoopbackReply> reply;
+    client.send(request, [&reply](const VLLoopbackReply &r) { reply.put(r); });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(reply.arrived(), waitMs); }();
+    if (!reply.arrived())
+        return {};
+    // The completion runs on the client's own thread, where its network access lives.
+    [&] { QCOMPARE(reply.thread(), client.thread()); }();
+    return reply.value();
+}
+
+void TestLoopback::url_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected"); // empty: none
+
+    QTest::newRow("path with query") << 4747 << QStringLiteral("/api/pending?all=1")
+                                     << QStringLiteral("http://127.0.0.1:4747/api/pending?all=1");
+    QTest::newRow("root") << 4747 << QStringLiteral("/") << QStringLiteral("http://127.0.0.1:4747/");
+    QTest::newRow("no leading slash") << 4747 << QStringLiteral("api/x") << QString();
+    QTest::newRow("another host by user info") << 4747 << QStringLiteral("@example.org/") << QString();
+    QTest::newRow("empty path") << 4747 << QString() << QString();
+    QTest::newRow("port zero") << 0 << QStringLiteral("/") << QString();
+    QTest::newRow("port too high") << 65536 << QStringLiteral("/") << QString();
+}
+
+void TestLoopback::url()
+{
+    QFETCH(int, port);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    const std::optional<QUrl> url = VLLoopback::url(port, path);
+    QCOMPARE(url.has_value(), !expected.isEmpty());
+    if (url)
+        QCOMPARE(url->toString(), expected);
+}
+
+void TestLoopback::redirectIsNotFollowed()
+{
+    FakeLabServer server;
+    FakeLabServer elsewhere;
+    QVERIFY(server.listen());
+    QVERIFY(elsewhere.listen());
+    FakeLabServer::Reply moved;
+    moved.status = 302;
+    moved.headers.append(
+        qMakePair(QByteArray("Location"), "http://127.0.0.1:" + QByteArray::number(elsewhere.port()) + "/"));
+    server.setReply("/", moved);
+    server.setPage(moved);
+
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/");
+    const VLLoopbackReply reply = fetch(client, request);
+    QCOMPARE(reply.status, 302);
+    QVERIFY(!reply.transportFailed);
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(elsewhere.requests().size(), 0);
+}
+
+void TestLoopback::answersOnOneConnection()
+{
+    FakeLabServer server;
+    QVERIFY(server.listen());
+    server.setJson("POST", "/api/echo", 200, R"({"a":1})");
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/api/echo");
+    request.method = "POST";
+    request.headers.append(qMakePair(QByteArray("x-token"), server.token().toUtf8()));
+    request.body = R"({"q":"ё"})";
+    for (int i = 0; i < 3; ++i) {
+        const VLLoopbackReply reply = fetch(client, request);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray(R"({"a":1})"));
+    }
+    QCOMPARE(server.requests().size(), 3);
+    QCOMPARE(server.requests().last().body, request.body);
+}
+
+void TestLoopback::transportFailures_data()
+{
+    QTest::addColumn<int>("mode"); // FakeLabServer::Mode, or -1 for a port without a listener
+
+    QTest::newRow("nothing listens") << -1;
+    // The status line arrived, the body did not: still no reply.
+    QTest::newRow("closed mid-body") << int(FakeLabServer::Mode::cut);
+    QTest::newRow("closed without a word") << int(FakeLabServer::Mode::refuse);
+    QTest::newRow("never answers") << int(FakeLabServer::Mode::hold);
+}
+
+void TestLoopback::transportFailures()
+{
+    QFETCH(int, mode);
+    FakeLabServer server;
+    QVERIFY(server.listen());
+    FakeLabServer::Reply reply;
+    reply.status = 200;
+    reply.body = R"({"items":[],"note":"a body long enough to be cut in two"})";
+    if (mode >= 0)
+        reply.mode = FakeLabServer::Mode(mode);
+    server.setPage(reply);
+
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = mode < 0 ? FakeLabServer::unusedPort() : server.port();
+    request.path = QStringLiteral("/");
+    request.timeoutMs = 300; // without a byte moving
+    const VLLoopbackReply got = fetch(client, request);
+    QVERIFY(got.transportFailed);
+}
+
+void TestLoopback::timeLimitCountsSilence_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("answer within the limit") << 200 << 10000 << false;
+    QTest::newRow("silence past the limit") << 5000 << 200 << true;
+}
+
+void TestLoopback::timeLimitCountsSilence()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(bool, failed);
+    FakeLabServer server;
+    QVERIFY(server.listen());
+    FakeLabServer::Reply slow;
+    slow.body = "<html></html>";
+    slow.delayMs = delayMs;
+    server.setPage(slow);
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/");
+    request.timeoutMs = timeoutMs;
+    const VLLoopbackReply reply = fetch(client, request);
+    QCOMPARE(reply.transportFailed, failed);
+    if (!failed)
+        QCOMPARE(reply.body, slow.body);
+}
+
+void TestLoopback::streamArrivesWhole()
+{
+    FakeLabServer server;
+    QVERIFY(server.listen());
+    FakeLabServer::Reply stream;
+    stream.mode = FakeLabServer::Mode::stream;
+    stream.body = "data: first\n\n";
+    server.setReply("/api/stream?topic=queue", stream);
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/api/stream?topic=queue");
+    request.headers.append(qMakePair(QByteArray("x-token"), server.token().toUtf8()));
+    Handover<VLLoopbackReply> reply;
+    client.send(request, [&reply](const VLLoopbackReply &r) { reply.put(r); });
+    QTRY_COMPARE(server.openStreams("/api/stream?topic=queue"), 1);
+    server.push("/api/stream?topic=queue", "data: second\n\n");
+    QVERIFY(!reply.arrived());
+    server.endStreams("/api/stream?topic=queue");
+    QTRY_VERIFY(reply.arrived());
+    QCOMPARE(reply.value().status, 200);
+    QVERIFY(!reply.value().transportFailed);
+    QCOMPARE(reply.value().body, QByteArray("data: first\n\ndata: second\n\n"));
+}
+
+QTEST_GUILESS_MAIN(TestLoopback)
+#include "tst_loopback.moc"
