@@ -40,6 +40,8 @@ private slots:
     void json();
     void names_data();
     void names();
+    void sourceOrder_data();
+    void sourceOrder();
     void stringsInUtf16();
     void nameRootsLeaveOutTheFolderAboveItsOwnRoot();
     void inspectFlutterProject();
@@ -223,6 +225,51 @@ void TestProjectInspection::names()
     QCOMPARE(opt(found.en), en == QLatin1String("Project") ? none : en);
     if (en == QLatin1String("Project") && ru == none)
         QCOMPARE(VLProjectsScan::inspect(tree.dir(), {}).nameEn, en);
+}
+
+namespace {
+
+// Every place a project states its English name, each naming a different one, in the order the
+// name search consults them.
+const QList<QPair<QString, QString>> &namedSources()
+{
+    static const QList<QPair<QString, QString>> sources = {
+        { QStringLiteral("Names"), QStringLiteral("names.json={\"en\": \"Names\"}") },
+        { QStringLiteral("Strings"),
+            QStringLiteral("ios/Runner/en.lproj/InfoPlist.strings=\"CFBundleDisplayName\" = \"Strings\";") },
+        { QStringLiteral("Android"),
+            QStringLiteral("android/app/src/main/res/values/strings.xml=<string name=\"app_name\">Android</string>") },
+        { QStringLiteral("Plist"),
+            QStringLiteral("ios/Runner/Info.plist=<key>CFBundleDisplayName</key><string>Plist</string>") },
+        { QStringLiteral("Label"), QStringLiteral("android/app/src/main/AndroidManifest.xml=android:label=\"Label\"") },
+        { QStringLiteral("Play"), QStringLiteral("store/play/listing.json={\"en\": {\"title\": \"Play\"}}") },
+        { QStringLiteral("Store"), QStringLiteral("store/appstore/listing.json={\"en-US\": {\"name\": \"Store\"}}") },
+        { QStringLiteral("Script"), QStringLiteral("build.sh=CFBundleDisplayName = \"Script\"") },
+        { QStringLiteral("Bundle"), QStringLiteral("mac/build.sh=cp -r build/Bundle.app /Applications") },
+        { QStringLiteral("Heading"), QStringLiteral("ОТКРОЙ МЕНЯ.md=# Heading") },
+        { QStringLiteral("Spec"), QStringLiteral("ТЗ.md=# «Spec»") },
+    };
+    return sources;
+}
+
+} // namespace
+
+void TestProjectInspection::sourceOrder_data()
+{
+    QTest::addColumn<int>("firstSource");
+    for (int i = 0; i < namedSources().size(); ++i)
+        QTest::newRow(qPrintable(namedSources().at(i).first)) << i;
+}
+
+void TestProjectInspection::sourceOrder()
+{
+    QFETCH(int, firstSource);
+    ProjectTree tree;
+    for (int i = firstSource; i < namedSources().size(); ++i)
+        QVERIFY(tree.add({ namedSources().at(i).second }));
+    const auto found = VLProjectsScan::names(tree.dir(), QString());
+    QCOMPARE(opt(found.en), namedSources().at(firstSource).first);
+    QCOMPARE(opt(found.ru), none);
 }
 
 void TestProjectInspection::stringsInUtf16()
