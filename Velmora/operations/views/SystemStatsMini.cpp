@@ -148,8 +148,6 @@ SystemStatsMini::~SystemStatsMini()
 {
     // The popover's panel lets go of the reader as it goes; this view does the same.
     delete m_popover;
-    if (m_holding)
-        VLSystemStatsReader::shared().release();
 }
 
 QList<VLStatItem> SystemStatsMini::shownFigures() const
@@ -274,19 +272,13 @@ QMenu *SystemStatsMini::buildMenu(QWidget *parent) const
 void SystemStatsMini::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_holding) {
-        m_holding = true;
-        VLSystemStatsReader::shared().retain();
-    }
+    m_hold.take();
 }
 
 void SystemStatsMini::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_holding) {
-        m_holding = false;
-        VLSystemStatsReader::shared().release();
-    }
+    m_hold.drop();
 }
 
 void SystemStatsMini::mousePressEvent(QMouseEvent *event)

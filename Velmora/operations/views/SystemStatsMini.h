@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Velmora/operations/StatItem.h"
+#include "Velmora/operations/views/StatsReaderHold.h"
 
 #include <QList>
 #include <QPointer>
@@ -43,7 +44,7 @@ public:
     // The figures drawn beside the dot now, in their order.
     QList<VLStatItem> shownFigures() const;
     // Whether the indicator holds the shared reader now.
-    bool holdsReader() const { return m_holding; }
+    bool holdsReader() const { return m_hold.held(); }
 
     static constexpr int popoverWidth = 400;
 
@@ -69,6 +70,6 @@ private:
     QList<QWidget *> m_figures; // one per item of VLStatItems::allCases(), in that order
     VLLabel *m_idleText = nullptr;
     QPointer<QWidget> m_popover;
-    bool m_holding = false;
+    VLStatsReaderHold m_hold;
     bool m_pressed = false;
 };

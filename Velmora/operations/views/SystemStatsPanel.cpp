@@ -247,11 +247,7 @@ SystemStatsPanel::SystemStatsPanel(QWidget *parent)
     refresh();
 }
 
-SystemStatsPanel::~SystemStatsPanel()
-{
-    if (m_holding)
-        VLSystemStatsReader::shared().release();
-}
+SystemStatsPanel::~SystemStatsPanel() = default;
 
 QList<VLStatItem> SystemStatsPanel::shownCards() const
 {
@@ -268,19 +264,13 @@ QList<VLStatItem> SystemStatsPanel::shownCards() const
 void SystemStatsPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_holding) {
-        m_holding = true;
-        VLSystemStatsReader::shared().retain();
-    }
+    m_hold.take();
 }
 
 void SystemStatsPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_holding) {
-        m_holding = false;
-        VLSystemStatsReader::shared().release();
-    }
+    m_hold.drop();
 }
 
 void SystemStatsPanel::refresh()

@@ -2,6 +2,7 @@
 
 #include "Velmora/operations/StatItem.h"
 #include "Velmora/operations/SystemStats.h"
+#include "Velmora/operations/views/StatsReaderHold.h"
 
 #include <QList>
 #include <QWidget>
@@ -40,7 +41,7 @@ public:
     // The figures whose cards the grid shows now, in grid order (empty without fresh data).
     QList<VLStatItem> shownCards() const;
     // Whether the panel holds the shared reader now.
-    bool holdsReader() const { return m_holding; }
+    bool holdsReader() const { return m_hold.held(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,5 +59,5 @@ private:
     QWidget *m_idle = nullptr;
     VLLabel *m_idleText = nullptr;
     QPushButton *m_launch = nullptr;
-    bool m_holding = false;
+    VLStatsReaderHold m_hold;
 };
