@@ -14,6 +14,7 @@
 #include "support/ServiceDoubles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QTest>
@@ -333,7 +334,10 @@ void TestSystemStatsMini::shots()
     host.adjustSize();
     background->setGeometry(host.rect());
     background->lower();
-    first->setFocus(Qt::TabFocusReason);
+    // Focus reached from the keyboard draws its ring: over to the next indicator and back.
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTRY_VERIFY(first->hasFocus());
     const QImage image = host.grab().toImage();
     const QString name = QStringLiteral("stats-mini-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
