@@ -35,7 +35,8 @@ double VLSparkline::scale(const QList<double> &values, std::optional<double> top
         s = *top;
     else if (!values.isEmpty())
         s = 1.15 * *std::max_element(values.begin(), values.end());
-    return std::max(s, 0.001);
+    // Written so that a maximum that is not a number falls to the floor too.
+    return s > 0.001 ? s : 0.001;
 }
 
 QList<QPointF> VLSparkline::points(const QList<double> &values, std::optional<double> top, const QSizeF &size)
@@ -46,7 +47,9 @@ QList<QPointF> VLSparkline::points(const QList<double> &values, std::optional<do
     QList<QPointF> out;
     out.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
-        const double v = std::clamp(values[i] / s, 0.0, 1.0);
+        // A share that is negative or not a number lies on the bottom edge.
+        const double share = values[i] / s;
+        const double v = share >= 0 ? std::min(share, 1.0) : 0.0;
         out << QPointF(size.width() * double(i) / divisor, size.height() - size.height() * v);
     }
     return out;

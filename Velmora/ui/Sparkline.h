@@ -17,14 +17,15 @@ public:
     VLSparkline(const QList<double> &values, std::optional<double> top, const QColor &color, QWidget *parent = nullptr);
 
     const QList<double> &values() const { return m_values; }
+    std::optional<double> top() const { return m_top; }
     void setValues(const QList<double> &values, std::optional<double> top);
     void setColor(const QColor &color);
 
-    // The value at the top edge: `top`, else 1.15 × the largest value (1.15 with no values), at
-    // least 0.001.
+    // The value at the top edge: `top`, else 1.15 × the largest value (1.15 with no values); 0.001
+    // when that is not above 0.001 or not a number.
     static double scale(const QList<double> &values, std::optional<double> top);
     // Point i of n at x = width × i / (n − 1) and y = height × (1 − value / scale), the share
-    // clamped to 0…1.
+    // capped at 1; a negative share or one that is not a number is 0.
     static QList<QPointF> points(const QList<double> &values, std::optional<double> top, const QSizeF &size);
     // The line, and the area under it closed along the bottom edge.
     static QPainterPath line(const QList<QPointF> &points);

@@ -478,6 +478,77 @@ const std::vector<Symbol> &table()
             [](const Canvas &c) { batteryGlyph(c, 1, false); } },
         { "battery.100percent.bolt", 2.0, { nullptr, nullptr, nullptr },
             [](const Canvas &c) { batteryGlyph(c, 1, true); } },
+        { "thermometer.medium", 0.55, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                // The tube, open at the bottom where the bulb takes over.
+                const qreal left = c.at(0.32, 0).x();
+                const qreal right = c.at(0.68, 0).x();
+                const qreal r = (right - left) / 2;
+                const qreal top = c.at(0, 0.04).y();
+                QPainterPath tube;
+                tube.moveTo(left, c.at(0, 0.61).y());
+                tube.lineTo(left, top + r);
+                tube.arcTo(QRectF(left, top, 2 * r, 2 * r), 180, -180);
+                tube.lineTo(right, c.at(0, 0.61).y());
+                c.p.drawPath(tube);
+                c.arc(0.5, 0.78, 0.2, 270, -300);
+                c.fill();
+                c.p.drawEllipse(c.at(0.5, 0.78), 0.12 * c.box.height(), 0.12 * c.box.height());
+                c.pen();
+                c.polyline({ { 0.5, 0.7 }, { 0.5, 0.4 } });
+            } },
+        { "fanblades", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.fill();
+                const QPointF centre = c.at(0.5, 0.5);
+                const qreal h = c.box.height();
+                for (int blade = 0; blade < 3; ++blade) {
+                    QPainterPath path;
+                    path.moveTo(0, 0);
+                    path.cubicTo(0.2 * h, -0.08 * h, 0.26 * h, -0.42 * h, 0.02 * h, -0.48 * h);
+                    path.cubicTo(-0.14 * h, -0.46 * h, -0.1 * h, -0.2 * h, 0, 0);
+                    c.p.save();
+                    c.p.translate(centre);
+                    c.p.rotate(120.0 * blade);
+                    c.p.drawPath(path);
+                    c.p.restore();
+                }
+                c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                c.p.drawEllipse(centre, 0.09 * h, 0.09 * h);
+                c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.p.drawEllipse(centre, 0.05 * h, 0.05 * h);
+            } },
+        { "arrow.left.arrow.right", 1.1, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.polyline({ { 0.05, 0.3 }, { 0.95, 0.3 } });
+                c.polyline({ { 0.75, 0.1 }, { 0.95, 0.3 }, { 0.75, 0.5 } });
+                c.polyline({ { 0.95, 0.7 }, { 0.05, 0.7 } });
+                c.polyline({ { 0.25, 0.5 }, { 0.05, 0.7 }, { 0.25, 0.9 } });
+            } },
+        { "rectangle.3.group", 1.25, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                const qreal r = 0.1 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.04, 0.1, 0.5, 0.8), r, r);
+                c.p.drawRoundedRect(c.rect(0.64, 0.1, 0.32, 0.34), r, r);
+                c.p.drawRoundedRect(c.rect(0.64, 0.56, 0.32, 0.34), r, r);
+            } },
+        { "hammer", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                // The handle, slanting down to the left; the head across its top.
+                const qreal h = c.box.height();
+                c.p.setPen(QPen(c.color, 1.6 * c.stroke, Qt::SolidLine, Qt::RoundCap));
+                c.p.drawLine(c.at(0.14, 0.9), c.at(0.6, 0.4));
+                c.fill();
+                c.p.save();
+                c.p.translate(c.at(0.64, 0.3));
+                c.p.rotate(45);
+                c.p.drawRoundedRect(QRectF(-0.34 * h, -0.12 * h, 0.62 * h, 0.24 * h), 0.04 * h, 0.04 * h);
+                c.p.restore();
+            } },
         { "gauge.with.dots.needle.33percent", 1.0, { nullptr, nullptr, nullptr },
             [](const Canvas &c) {
                 c.pen();

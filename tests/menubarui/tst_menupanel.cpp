@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -137,6 +138,10 @@ private slots:
     void tilesFillLinesOfThree();
     void chartsDrawAtMost160Points();
     void sparklineGeometry();
+    void sparklinePoints_data();
+    void sparklinePoints();
+    void sparklineScale_data();
+    void sparklineScale();
     void searchFieldFor17RowsAndFiltering();
     void submenuFoldsOpenAndGrowsTheWindow();
     void toggleSetsThenRebuilds();
@@ -354,6 +359,71 @@ void TestMenuPanel::sparklineGeometry()
     const QPainterPath area = VLSparkline::area(points, size);
     QCOMPARE(area.boundingRect().bottomRight(), QPointF(100, 40));
     QCOMPARE(area.boundingRect().left(), 0.0);
+}
+
+void TestMenuPanel::sparklinePoints_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double w = 90;
+    const double h = 30;
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<std::optional<double>>("top");
+    QTest::addColumn<QList<QPointF>>("expected");
+    QTest::newRow("over the top sits on the top edge")
+        << QList<double> { 0, 50, 100, 150 } << std::optional<double>(100)
+        << QList<QPointF> { { 0, h }, { w / 3, h / 2 }, { 2 * w / 3, 0 }, { w, 0 } };
+    QTest::newRow("no top scales to 1.15 of the largest") << QList<double> { 2,
+        4 } << std::optional<double>() << QList<QPointF> { { 0, h - h * 2 / 4.6 }, { w, h - h * 4 / 4.6 } };
+    QTest::newRow("all zero stays on the bottom edge")
+        << QList<double> { 0, 0, 0 } << std::optional<double>() << QList<QPointF> { { 0, h }, { w / 2, h }, { w, h } };
+    QTest::newRow("one value at x 0") << QList<double> { 3 } << std::optional<double>(6)
+                                      << QList<QPointF> { { 0, h / 2 } };
+    QTest::newRow("no values") << QList<double> {} << std::optional<double>() << QList<QPointF> {};
+    QTest::newRow("negative on the bottom edge")
+        << QList<double> { -5, 10 } << std::optional<double>(10) << QList<QPointF> { { 0, h }, { w, 0 } };
+    QTest::newRow("not a number on the bottom edge")
+        << QList<double> { nan, 5 } << std::optional<double>(10) << QList<QPointF> { { 0, h }, { w, h / 2 } };
+    QTest::newRow("a top that is not a number divides by 0.001") << QList<double> { 0, 0.0005,
+        nan } << std::optional<double>(nan) << QList<QPointF> { { 0, h }, { w / 2, h / 2 }, { w, h } };
+    QTest::newRow("zero top divides by 0.001")
+        << QList<double> { 0.0005 } << std::optional<double>(0) << QList<QPointF> { { 0, h / 2 } };
+}
+
+// Where each value of a series lands in a 90 × 30 frame.
+void TestMenuPanel::sparklinePoints()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(std::optional<double>, top);
+    QFETCH(QList<QPointF>, expected);
+    const QList<QPointF> points = VLSparkline::points(values, top, QSizeF(90, 30));
+    QCOMPARE(points.size(), expected.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        QVERIFY2(qAbs(points[i].x() - expected[i].x()) < 1e-9 && qAbs(points[i].y() - expected[i].y()) < 1e-9,
+            qPrintable(QStringLiteral("point %1 at (%2, %3)").arg(i).arg(points[i].x()).arg(points[i].y())));
+    }
+    // The line runs through every point, and no values draw no line at all.
+    QCOMPARE(VLSparkline::line(points).elementCount(), points.size());
+}
+
+void TestMenuPanel::sparklineScale_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<std::optional<double>>("top");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("top given") << QList<double> { 500 } << std::optional<double>(110) << 110.0;
+    QTest::newRow("largest value") << QList<double> { 3, 10, 1 } << std::optional<double>() << 11.5;
+    QTest::newRow("not a number top") << QList<double> { 1 } << std::optional<double>(nan) << 0.001;
+    QTest::newRow("negative top") << QList<double> { 1 } << std::optional<double>(-4) << 0.001;
+    QTest::newRow("all negative") << QList<double> { -2, -1 } << std::optional<double>() << 0.001;
+}
+
+void TestMenuPanel::sparklineScale()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(std::optional<double>, top);
+    QFETCH(double, scale);
+    QCOMPARE(VLSparkline::scale(values, top), scale);
 }
 
 void TestMenuPanel::cornersAreSmooth_data()
