@@ -62,6 +62,9 @@ private:
     QList<QJsonObject> sent() const;
     QStringList sentModels() const;
     static bool settled(const VLAIChat &chat);
+    // Chat replies stream what the test pushes, until it ends them.
+    void streamChats();
+    bool streamOpens();
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<FakeLabServer> m_server;
@@ -100,6 +103,18 @@ QStringList TestAIChat::sentModels() const
     for (const QJsonObject &body : sent())
         models.append(body.value("model").toString());
     return models;
+}
+
+void TestAIChat::streamChats()
+{
+    FakeLabServer::Reply stream;
+    stream.mode = FakeLabServer::Mode::stream;
+    m_server->setReply("POST", "/api/chat", stream);
+}
+
+bool TestAIChat::streamOpens()
+{
+    return QTest::qWaitFor([this] { return m_server->openStreams("/api/chat") == 1; }, 20000);
 }
 
 bool TestAIChat::settled(const VLAIChat &chat)
@@ -222,12 +237,10 @@ void TestAIChat::onlyModelFailing()
 
 void TestAIChat::streamsIntoThePlaceholder()
 {
-    FakeLabServer::Reply stream;
-    stream.mode = FakeLabServer::Mode::stream;
-    m_server->setReply("POST", "/api/chat", stream);
+    streamChats();
     VLAIChat chat(QStringLiteral("c"), QStringLiteral("r"));
     chat.send(QStringLiteral("вопрос"), a);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->openStreams("/api/chat"), 1, 20000);
+    QVERIFY(streamOpens());
     m_server->push("/api/chat", delta("Да,"));
     QTRY_COMPARE(chat.msgs().last().text, QStringLiteral("Да,"));
     m_server->push("/api/chat", delta(" можно\\nОТВЕТ: да"));
@@ -243,12 +256,10 @@ void TestAIChat::streamsIntoThePlaceholder()
 void TestAIChat::partialAnswerOfARetriedModelIsRemoved()
 {
     VLAIConn::shared().setModels({ a, b });
-    FakeLabServer::Reply stream;
-    stream.mode = FakeLabServer::Mode::stream;
-    m_server->setReply("POST", "/api/chat", stream);
+    streamChats();
     VLAIChat chat(QStringLiteral("c"), QStringLiteral("r"));
     chat.send(QStringLiteral("вопрос"), b);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->openStreams("/api/chat"), 1, 20000);
+    QVERIFY(streamOpens());
     m_server->push("/api/chat", delta("начало"));
     QTRY_COMPARE(chat.msgs().last().text, QStringLiteral("начало"));
     const QList<VLAIChat::Msg> first = chat.msgs();
@@ -272,15 +283,13 @@ void TestAIChat::partialAnswerOfARetriedModelIsRemoved()
 
 void TestAIChat::sendWhileBusyIsDropped()
 {
-    FakeLabServer::Reply stream;
-    stream.mode = FakeLabServer::Mode::stream;
-    m_server->setReply("POST", "/api/chat", stream);
+    streamChats();
     VLAIChat chat(QStringLiteral("c"), QStringLiteral("r"));
     chat.send(QStringLiteral("первый"), a);
     const QList<VLAIChat::Msg> before = chat.msgs();
     chat.send(QStringLiteral("второй"), a);
     QCOMPARE(chat.msgs(), before);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->openStreams("/api/chat"), 1, 20000);
+    QVERIFY(streamOpens());
     m_server->endStreams("/api/chat");
     QTRY_VERIFY(settled(chat));
     QCOMPARE(m_server->requests("/api/chat").size(), 1);
@@ -322,12 +331,10 @@ void TestAIChat::nothingOnThePort()
 
 void TestAIChat::chatReleasedWhileItsRequestRuns()
 {
-    FakeLabServer::Reply stream;
-    stream.mode = FakeLabServer::Mode::stream;
-    m_server->setReply("POST", "/api/chat", stream);
+    streamChats();
     auto chat = std::make_unique<VLAIChat>(QStringLiteral("c"), QStringLiteral("r"));
     chat->send(QStringLiteral("вопрос"), a);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->openStreams("/api/chat"), 1, 20000);
+    QVERIFY(streamOpens());
     chat.reset();
     // The answer still arrives; the next request shows it has been handled and dropped.
     m_server->push("/api/chat", delta("поздно") + failed("сбой"));
