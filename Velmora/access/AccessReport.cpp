@@ -126,7 +126,7 @@ std::optional<QByteArray> VLAccessReport::encode() const
     QJsonObject object;
     object.insert(QStringLiteral("bundle"), bundle);
     object.insert(QStringLiteral("app"), app);
-    object.insert(QStringLiteral("checked"), VLAccess::reportDate(checked));
+    object.insert(QStringLiteral("checked"), VLIsoDate::text(checked));
     QJsonObject stateObject;
     for (auto it = states.constBegin(); it != states.constEnd(); ++it)
         stateObject.insert(it.key(), it.value());
@@ -136,7 +136,7 @@ std::optional<QByteArray> VLAccessReport::encode() const
         for (auto it = asked->constBegin(); it != asked->constEnd(); ++it) {
             if (!it.value().isValid())
                 return std::nullopt;
-            askedObject.insert(it.key(), VLAccess::reportDate(it.value()));
+            askedObject.insert(it.key(), VLIsoDate::text(it.value()));
         }
         object.insert(QStringLiteral("asked"), askedObject);
     }
@@ -191,11 +191,6 @@ std::optional<VLAccessReport> VLAccessReport::decode(const QByteArray &data)
 }
 
 namespace VLAccess {
-
-QString reportDate(const QDateTime &date)
-{
-    return wholeSecond(date).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
-}
 
 QString reportsDir()
 {

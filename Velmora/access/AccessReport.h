@@ -38,9 +38,6 @@ struct VLAccessReport {
 
 namespace VLAccess {
 
-// The date form of the report files (read back by VLIsoDate::parse).
-QString reportDate(const QDateTime &date);
-
 // The folder of the report files: the agent's home followed by
 // "/Library/Application Support/Velmora/hub/access" until set otherwise; read at each use.
 QString reportsDir();

@@ -46,6 +46,12 @@ std::optional<QDateTime> read(const QString &text, bool fraction, VLIsoDate::Zon
 
 namespace VLIsoDate {
 
+QString text(const QDateTime &date)
+{
+    return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
 std::optional<QDateTime> parse(const QString &text, Zone zone)
 {
     return read(text, false, zone);

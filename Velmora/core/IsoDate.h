@@ -14,6 +14,8 @@ namespace VLIsoDate {
 // offset such as "+03:00", which the instant then takes into account.
 enum class Zone { utcOnly, anyOffset };
 
+// The whole-second form in UTC, the fraction of a second dropped: what parse reads back.
+QString text(const QDateTime &date);
 // Only the whole-second form.
 std::optional<QDateTime> parse(const QString &text, Zone zone = Zone::utcOnly);
 // Only the form with a fraction of one to nine digits; the instant keeps whole milliseconds

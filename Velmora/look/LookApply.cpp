@@ -49,7 +49,10 @@ VLRGB Look::partner(const VLRGB &a)
 
 void Look::rebuild()
 {
-    auto [a, b] = rgbPair(m_style, m_hue);
+    // Plain variables, not structured bindings: clang before 16 cannot capture those in a lambda.
+    const std::pair<VLRGB, VLRGB> pair = rgbPair(m_style, m_hue);
+    VLRGB a = pair.first;
+    VLRGB b = pair.second;
     if (m_ownAccent) {
         a = VLRGB::fromHex(*m_ownAccent);
         b = partner(a);

@@ -28,11 +28,6 @@ std::optional<qint64> integer(const QJsonValue &value)
 }
 
 // The file's dates: whole seconds in UTC.
-QString dateText(const QDateTime &date)
-{
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
-}
-
 QMutex &pathLock()
 {
     static QMutex lock;
@@ -179,7 +174,7 @@ QJsonObject VLProjectsExport::toJson() const
     QJsonObject o;
     o.insert(QStringLiteral("apps"), apps);
     if (built)
-        o.insert(QStringLiteral("built"), dateText(*built));
+        o.insert(QStringLiteral("built"), VLIsoDate::text(*built));
     o.insert(QStringLiteral("games"), games);
     QJsonArray list;
     for (const VLProject &p : projects)

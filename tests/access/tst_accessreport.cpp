@@ -84,9 +84,9 @@ void TestAccessReport::write(const QString &name, const QByteArray &data) const
 void TestAccessReport::datesAreWholeSecondsInUtc()
 {
     const QDateTime moment(QDate(2024, 3, 5), QTime(10, 0, 0, 700), Qt::UTC);
-    QCOMPARE(VLAccess::reportDate(moment), QStringLiteral("2024-03-05T10:00:00Z"));
+    QCOMPARE(VLIsoDate::text(moment), QStringLiteral("2024-03-05T10:00:00Z"));
     // Another zone is written as the same instant in UTC.
-    QCOMPARE(VLAccess::reportDate(moment.toOffsetFromUtc(3 * 3600)), QStringLiteral("2024-03-05T10:00:00Z"));
+    QCOMPARE(VLIsoDate::text(moment.toOffsetFromUtc(3 * 3600)), QStringLiteral("2024-03-05T10:00:00Z"));
     const auto back = VLIsoDate::parse(QStringLiteral("2024-03-05T10:00:00Z"));
     QVERIFY(back);
     QCOMPARE(back->toSecsSinceEpoch(), QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC).toSecsSinceEpoch());
