@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The workspace: opens addresses, applications and folders the way the desktop does.
 // Called on the main thread; the results of open requests are the desktop's and may be ignored.
 class Workspace
@@ -33,6 +35,14 @@ public:
     {
         Q_UNUSED(path)
         return false;
+    }
+
+    // Where the application with that bundle identifier is installed, or nothing when none is
+    // known. The path can be handed to openPath.
+    virtual std::optional<QString> applicationPath(const QString &bundleIdentifier)
+    {
+        Q_UNUSED(bundleIdentifier)
+        return std::nullopt;
     }
 
     // Whether an application or folder exists at that system path.

@@ -4,6 +4,7 @@
 #include "Velmora/access/AccessNeeds.h"
 #include "Velmora/access/Agent.h"
 #include "Velmora/core/AccessLanguage.h"
+#include "Velmora/core/IsoDate.h"
 #include "Velmora/core/hub/HubWriter.h"
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QThreadPool>
 
 namespace {
@@ -56,7 +56,7 @@ std::optional<QMap<QString, QDateTime>> dates(const QJsonObject &object)
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!it->isString())
             return std::nullopt;
-        const auto date = VLAccess::parseReportDate(it->toString());
+        const auto date = VLIsoDate::parse(it->toString());
         if (!date)
             return std::nullopt;
         result.insert(it.key(), *date);
@@ -159,7 +159,7 @@ std::optional<VLAccessReport> VLAccessReport::decode(const QByteArray &data)
     const auto checkedText = text(object, "checked");
     if (!bundle || !app || !checkedText || !object.value(QLatin1String("states")).isObject())
         return std::nullopt;
-    const auto checked = VLAccess::parseReportDate(*checkedText);
+    const auto checked = VLIsoDate::parse(*checkedText);
     if (!checked)
         return std::nullopt;
     report.bundle = *bundle;
@@ -195,20 +195,6 @@ namespace VLAccess {
 QString reportDate(const QDateTime &date)
 {
     return wholeSecond(date).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
-}
-
-std::optional<QDateTime> parseReportDate(const QString &text)
-{
-    // Only the whole-second UTC form: Qt::ISODate alone would also take fractions and offsets.
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    // Read as UTC fields: a local reading could fall into a daylight-saving gap.
-    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (!day.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(day, time, Qt::UTC);
 }
 
 QString reportsDir()

@@ -38,9 +38,8 @@ struct VLAccessReport {
 
 namespace VLAccess {
 
-// The date form of the report files, and its strict reading.
+// The date form of the report files (read back by VLIsoDate::parse).
 QString reportDate(const QDateTime &date);
-std::optional<QDateTime> parseReportDate(const QString &text);
 
 // The folder of the report files: the agent's home followed by
 // "/Library/Application Support/Velmora/hub/access" until set otherwise; read at each use.

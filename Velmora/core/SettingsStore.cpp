@@ -178,18 +178,6 @@ SuiteName &suiteName()
     return s;
 }
 
-// The defaults of the named suite, or nothing when no suite of that name can be opened.
-UserDefaults *openSuite(const QString &name)
-{
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0))
-        || name == QLatin1String("NSGlobalDomain"))
-        return nullptr;
-    const QString own = UserDefaults::standardDomain();
-    if (!own.isEmpty() && name == own)
-        return nullptr;
-    return &UserDefaults::suite(name);
-}
-
 } // namespace
 
 QString VLFileSettingsStore::dir()
@@ -305,7 +293,7 @@ QString VLDefaultsSettingsStore::place() const
 
 QHash<QString, VLValue> VLDefaultsSettingsStore::load(const QString &module)
 {
-    UserDefaults *defaults = openSuite(suite());
+    UserDefaults *defaults = VLSettingsStores::openSuite(suite());
     if (!defaults)
         return {};
     const auto data = defaults->data(keyFor(module));
@@ -317,7 +305,7 @@ QHash<QString, VLValue> VLDefaultsSettingsStore::load(const QString &module)
 void VLDefaultsSettingsStore::save(const QString &module, const QHash<QString, VLValue> &values)
 {
     const QString name = suite();
-    UserDefaults *defaults = openSuite(name);
+    UserDefaults *defaults = VLSettingsStores::openSuite(name);
     if (!defaults || !defaults->set(keyFor(module), QVariant(encode(values))))
         throw VLSettingsError::noStore(name);
 }
@@ -338,6 +326,17 @@ std::shared_ptr<VLSettingsStore> make(VLEdition edition)
 std::shared_ptr<VLSettingsStore> current()
 {
     return make(currentEdition);
+}
+
+UserDefaults *openSuite(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0))
+        || name == QLatin1String("NSGlobalDomain"))
+        return nullptr;
+    const QString own = UserDefaults::standardDomain();
+    if (!own.isEmpty() && name == own)
+        return nullptr;
+    return &UserDefaults::suite(name);
 }
 
 } // namespace VLSettingsStores

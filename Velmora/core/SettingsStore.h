@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class UserDefaults;
+
 // Where a module's setting values live: one JSON object from setting key to bare value per module.
 // A load never fails (what cannot be read is left out); a save replaces the module's values and
 // throws when it cannot. Stores keep nothing between calls: each call reads or writes anew.
@@ -76,5 +78,9 @@ namespace VLSettingsStores {
 
 std::shared_ptr<VLSettingsStore> make(VLEdition edition);
 std::shared_ptr<VLSettingsStore> current(); // the store of currentEdition: the file store
+
+// The defaults of a shared suite by name, or nothing when it cannot be opened: an empty name, one
+// holding "/" or NUL, "NSGlobalDomain", or the app's own domain (that is no shared suite).
+UserDefaults *openSuite(const QString &name);
 
 } // namespace VLSettingsStores

@@ -183,15 +183,20 @@ VL::Table &tables()
     return *storedTable();
 }
 
-const char *formatLocale()
+const char *formatLocale(const QString &language)
 {
-    return VL::language() == QLatin1String("ru") ? "ru_RU" : "en_US";
+    return language == QLatin1String("ru") ? "ru_RU" : "en_US";
 }
 
-std::optional<QString> icuNumber(double value, int digits)
+const char *formatLocale()
+{
+    return formatLocale(VL::language());
+}
+
+std::optional<QString> icuNumber(double value, int digits, const char *locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UNumberFormat *format = unum_open(UNUM_DECIMAL, nullptr, 0, formatLocale(), nullptr, &status);
+    UNumberFormat *format = unum_open(UNUM_DECIMAL, nullptr, 0, locale, nullptr, &status);
     if (U_FAILURE(status))
         return std::nullopt;
     unum_setAttribute(format, UNUM_MIN_FRACTION_DIGITS, 0);
@@ -267,8 +272,14 @@ void add(const Table &more)
 
 QString num(double value, int digits)
 {
+    return num(value, digits, language());
+}
+
+QString num(double value, int digits, const QString &language)
+{
     digits = std::clamp(digits, 0, 340);
-    QString text = icuNumber(value, digits).value_or(QString::number(value, 'g', QLocale::FloatingPointShortest));
+    QString text = icuNumber(value, digits, formatLocale(language))
+                       .value_or(QString::number(value, 'g', QLocale::FloatingPointShortest));
     text.replace(QChar(0x00A0), QLatin1Char(' '));
     text.replace(QChar(0x202F), QLatin1Char(' '));
     return text;

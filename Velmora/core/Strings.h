@@ -30,6 +30,9 @@ void add(const Table &more);
 // A number with at most `digits` fraction digits and grouped thousands, written the Russian
 // way for "ru" and the American way otherwise, with ordinary spaces only.
 QString num(double value, int digits);
+// The same for a given language rather than the interface language: "ru" writes the Russian
+// way, any other code the American way. For texts that keep a language of their own.
+QString num(double value, int digits, const QString &language);
 
 // "dd.MM.yyyy HH:mm" (time) or "dd.MM.yyyy" in the local time zone.
 QString date(const QDateTime &when, bool time);

@@ -27,6 +27,13 @@ inline QColor label(bool dark)
     return primary(dark, 0.85);
 }
 
+// The platform's secondary label colour: quieter text, the primary colour at 0.5 in the light
+// scheme and 0.55 in the dark one.
+inline QColor secondaryLabel(bool dark)
+{
+    return primary(dark, dark ? 0.55 : 0.5);
+}
+
 inline QColor white(qreal opacity = 1)
 {
     return QColor::fromRgbF(1, 1, 1, float(opacity));

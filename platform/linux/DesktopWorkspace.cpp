@@ -1,13 +1,17 @@
 // The workspace on a Linux desktop: addresses and folders go to the desktop's default handlers.
 // Linux has no Finder: opening Finder opens the home folder in the file manager, and an item is
-// shown selected through the desktop's file manager interface on the session bus.
+// shown selected through the desktop's file manager interface on the session bus. Applications
+// are found by bundle identifier the way the Mac keeps them: "*.app" folders in the account's
+// Applications folder, then in "/Applications", each naming itself in Contents/Info.plist.
 #include "platform/Home.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -61,6 +65,30 @@ public:
     }
 
     bool exists(const QString &path) override { return path == finderPath || QFileInfo::exists(path); }
+
+    std::optional<QString> applicationPath(const QString &bundleIdentifier) override
+    {
+        if (bundleIdentifier.isEmpty())
+            return std::nullopt;
+        const QStringList folders { Home::account() + QStringLiteral("/Applications"),
+            QStringLiteral("/Applications") };
+        for (const QString &folder : folders) {
+            // Sorted by name, so that of two bundles with one identifier the same one always wins.
+            const QStringList bundles
+                = QDir(folder).entryList({ QStringLiteral("*.app") }, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString &bundle : bundles) {
+                const QString path = folder + QLatin1Char('/') + bundle;
+                // The property list is read through the settings-file checks: a FIFO put there
+                // cannot stall the caller.
+                const std::optional<QVariantMap> info
+                    = UserDefaults::readFile(path + QStringLiteral("/Contents/Info.plist"));
+                const QVariant identifier = info ? info->value(QStringLiteral("CFBundleIdentifier")) : QVariant();
+                if (identifier.typeId() == QMetaType::QString && identifier.toString() == bundleIdentifier)
+                    return path;
+            }
+        }
+        return std::nullopt;
+    }
 };
 
 Workspace *&testing()

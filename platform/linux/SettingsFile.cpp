@@ -66,4 +66,29 @@ std::optional<QByteArray> read(const QString &path, qint64 cap)
     return result;
 }
 
+std::optional<QByteArray> readPrefix(const QString &path, qint64 limit)
+{
+    const int fd = openRegular(path);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.resize(qsizetype(qMax<qint64>(limit, 0)));
+    qsizetype used = 0;
+    while (used < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    ::close(fd);
+    bytes.truncate(used);
+    return bytes;
+}
+
 } // namespace SettingsFile

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QStringList>
 
 namespace {
 
@@ -43,6 +44,10 @@ QString path(const QString &systemPath)
         if (it != overrides().programs.constEnd())
             return *it;
     }
+    // Tools Debian has at the same path run as themselves.
+    static const QStringList themselves { QStringLiteral("/usr/bin/pkill") };
+    if (themselves.contains(systemPath))
+        return systemPath;
     // Every stand-in carries the real tool's file name.
     return standInFolder() + QLatin1Char('/') + QFileInfo(systemPath).fileName();
 }

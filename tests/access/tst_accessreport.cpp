@@ -1,5 +1,6 @@
 #include "Velmora/access/AccessReport.h"
 #include "Velmora/core/AccessLanguage.h"
+#include "Velmora/core/IsoDate.h"
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 #include "support/FakePermissionBackend.h"
@@ -86,7 +87,7 @@ void TestAccessReport::datesAreWholeSecondsInUtc()
     QCOMPARE(VLAccess::reportDate(moment), QStringLiteral("2024-03-05T10:00:00Z"));
     // Another zone is written as the same instant in UTC.
     QCOMPARE(VLAccess::reportDate(moment.toOffsetFromUtc(3 * 3600)), QStringLiteral("2024-03-05T10:00:00Z"));
-    const auto back = VLAccess::parseReportDate(QStringLiteral("2024-03-05T10:00:00Z"));
+    const auto back = VLIsoDate::parse(QStringLiteral("2024-03-05T10:00:00Z"));
     QVERIFY(back);
     QCOMPARE(back->toSecsSinceEpoch(), QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC).toSecsSinceEpoch());
 }

@@ -243,6 +243,9 @@ private slots:
         QFETCH(QString, suite);
         const QString own = UserDefaults::standardDomain();
         UserDefaults::setStandardDomain("app.orlin.tossline.test");
+        // The same rule serves every reader of a shared suite.
+        QVERIFY(!VLSettingsStores::openSuite(suite));
+        QVERIFY(VLSettingsStores::openSuite("app.orlin.velmora"));
         VLDefaultsSettingsStore::setSuite(suite);
         VLDefaultsSettingsStore store;
         QCOMPARE(store.place(), "UserDefaults(" + suite + ")");

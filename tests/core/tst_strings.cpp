@@ -222,6 +222,8 @@ private slots:
     void number_data();
     void number();
     void numberHasOnlyOrdinarySpaces();
+    void numberInAGivenLanguage_data();
+    void numberInAGivenLanguage();
     void date_data();
     void date();
 };
@@ -455,6 +457,36 @@ void TestStrings::numberHasOnlyOrdinarySpaces()
     QVERIFY(!text.contains(QChar(0x00A0)));
     QVERIFY(!text.contains(QChar(0x202F)));
     QCOMPARE(text, QStringLiteral("98 765 432,5"));
+}
+
+void TestStrings::numberInAGivenLanguage_data()
+{
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ru under an English interface") << "en"
+                                                   << "ru"
+                                                   << "1 234,5";
+    QTest::newRow("en under a Russian interface") << "ru"
+                                                  << "en"
+                                                  << "1,234.5";
+    QTest::newRow("id writes the American way") << "ru"
+                                                << "id"
+                                                << "1,234.5";
+    QTest::newRow("empty writes the American way") << "ru"
+                                                   << ""
+                                                   << "1,234.5";
+}
+
+void TestStrings::numberInAGivenLanguage()
+{
+    QFETCH(QString, interface);
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    VL::setLanguage(interface);
+    QCOMPARE(VL::num(1234.5, 1, language), text);
+    QCOMPARE(VL::language(), interface);
 }
 
 void TestStrings::date_data()

@@ -16,6 +16,9 @@ private slots:
     void refusesWhatIsNoSettingsFile();
     void fifoDoesNotBlock();
     void capIsKept();
+    void prefixOfAnySize_data();
+    void prefixOfAnySize();
+    void prefixRefusesWhatIsNoRegularFile();
 };
 
 void TestSettingsFile::readsRegularFiles_data()
@@ -75,6 +78,49 @@ void TestSettingsFile::capIsKept()
     QVERIFY(!SettingsFile::read(path, 1000));
     QCOMPARE(SettingsFile::read(path, 1001)->size(), 1001);
     QVERIFY(!SettingsFile::read(path)->isEmpty());
+}
+
+void TestSettingsFile::prefixOfAnySize_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("read");
+    QTest::newRow("shorter file") << qint64(10) << qint64(1000) << qint64(10);
+    QTest::newRow("longer file") << qint64(10 * 1024 * 1024) << qint64(1000) << qint64(1000);
+    QTest::newRow("exact") << qint64(1000) << qint64(1000) << qint64(1000);
+    QTest::newRow("empty") << qint64(0) << qint64(1000) << qint64(0);
+}
+
+void TestSettingsFile::prefixOfAnySize()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, limit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f"));
+    QByteArray bytes(size, 'x');
+    for (qint64 i = 0; i < size; i += 997)
+        bytes[i] = char('a' + i % 26);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto read = SettingsFile::readPrefix(path, limit);
+    QVERIFY(read);
+    QTEST(qint64(read->size()), "read");
+    QCOMPARE(*read, bytes.left(read->size()));
+}
+
+void TestSettingsFile::prefixRefusesWhatIsNoRegularFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(!SettingsFile::readPrefix(dir.filePath(QStringLiteral("missing")), 10));
+    QVERIFY(!SettingsFile::readPrefix(dir.path(), 10));
+    const QString zero = dir.filePath(QStringLiteral("zero"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+    QVERIFY(!SettingsFile::readPrefix(zero, 10));
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!SettingsFile::readPrefix(fifo, 10));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

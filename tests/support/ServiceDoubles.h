@@ -6,6 +6,7 @@
 #include "platform/Wifi.h"
 #include "platform/Workspace.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QStringList>
@@ -65,6 +66,13 @@ public:
         return true;
     }
     bool exists(const QString &path) override { return installed.contains(path); }
+    std::optional<QString> applicationPath(const QString &bundleIdentifier) override
+    {
+        const auto found = applications.constFind(bundleIdentifier);
+        if (found == applications.constEnd())
+            return std::nullopt;
+        return *found;
+    }
     bool reveal(const QString &path) override
     {
         revealed << path;
@@ -72,6 +80,7 @@ public:
     }
 
     QStringList installed;
+    QHash<QString, QString> applications; // bundle identifier → the application's path
     QList<QUrl> urls;
     QStringList paths;
     QStringList revealed; // items shown selected in the file manager

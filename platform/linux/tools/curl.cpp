@@ -2,9 +2,10 @@
 //   curl [-s] [-m SECONDS] [-o FILE] [-w FORMAT] http://127.0.0.1:PORT/[PATH]
 // sends one GET to a port on this machine and prints FORMAT with %{http_code} replaced by the
 // three-digit status of the reply, or "000" when nothing answered with HTTP. The body is read and
-// written to FILE (standard output without -o). Only 127.0.0.1 and localhost are reached: this
-// system asks nothing of other machines. Exit statuses are curl's: 7 no connection, 28 time-out,
-// 52 empty reply, 8 a reply that is not HTTP, 2 a command line it does not take, 3 a bad URL.
+// written to FILE (standard output without -o). Exit statuses are curl's: 7 no connection, 28
+// time-out, 52 empty reply, 8 a reply that is not HTTP, 2 a bad -m value.
+// Any other command line (another address, a configuration on standard input with "-K -", other
+// options) goes unchanged to Debian's own curl, which gets this program's standard streams.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,16 @@ int finish(int status, int code, const QByteArray &body, const QString &outFile)
 }
 
 } // namespace
+
+// Runs Debian's curl in this process's place with the same arguments and streams.
+int handOver(char **argv)
+{
+    static char program[] = "/usr/bin/curl";
+    argv[0] = program;
+    ::execv(program, argv);
+    std::perror("curl");
+    return 2;
+}
 
 int main(int argc, char **argv)
 {
@@ -65,8 +77,7 @@ int main(int argc, char **argv)
         } else if (!arg.startsWith(QLatin1Char('-')) && address.isEmpty()) {
             address = arg;
         } else {
-            std::fprintf(stderr, "curl: option %s: is unknown\n", arg.toUtf8().constData());
-            return 2;
+            return handOver(argv);
         }
     }
     const auto fail = [silent](int status, const char *message) {
@@ -76,10 +87,9 @@ int main(int argc, char **argv)
     };
 
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.port() < 1 || url.port() > 65535)
-        return fail(3, "URL rejected: the stand-in takes http://127.0.0.1:PORT/ only");
-    if (url.host() != QLatin1String("127.0.0.1") && url.host() != QLatin1String("localhost"))
-        return fail(7, "the stand-in reaches only this machine");
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.port() < 1 || url.port() > 65535
+        || (url.host() != QLatin1String("127.0.0.1") && url.host() != QLatin1String("localhost")))
+        return handOver(argv);
 
     const QDeadlineTimer deadline(qint64(seconds * 1000));
     QTcpSocket socket;
