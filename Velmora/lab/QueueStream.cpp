@@ -39,29 +39,36 @@ void VLSSEReader::start(const VLLoopbackRequest &request)
         }
         auto checked = std::make_shared<bool>(false);
         // The head is judged before any of the body is read; a refused response is ended here.
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply, checked] {
+        const auto check = [this, reply, checked] {
             if (*checked)
                 return;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid())
+                return;
             *checked = true;
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const bool accepted = status == 200 && reply->rawHeader("Content-Type").contains("text/event-stream");
+            const bool accepted
+                = status.toInt() == 200 && reply->rawHeader("Content-Type").contains("text/event-stream");
             opened(accepted);
             // Ended once Qt has finished delivering the head.
             if (!accepted) {
                 QMetaObject::invokeMethod(
                     reply,
                     [reply] {
-                        if (reply->isRunning())
+                        // A reply that Qt already ended with an error of its own is left to finish.
+                        if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
                             reply->abort();
                     },
                     Qt::QueuedConnection);
             }
-        });
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply, checked] {
             if (*checked && reply->isOpen())
                 receive(reply->readAll());
         });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+        // Qt holds back the head of some replies (a 401) until they are finished.
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, check] {
+            check();
             reply->deleteLater();
             closed();
         });
