@@ -100,6 +100,7 @@ void setPort(int port)
 
 VLLoopbackClient &session()
 {
+    // Kept for the whole process: its thread must not end under a reply at exit.
     static VLLoopbackClient *client = new VLLoopbackClient;
     return *client;
 }

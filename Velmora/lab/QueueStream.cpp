@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 VLSSEReader::VLSSEReader() = default;
 
@@ -62,6 +63,8 @@ void VLSSEReader::start(const VLLoopbackRequest &request)
             }
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+        // However lively, one connection lasts a day at most.
+        QTimer::singleShot(std::chrono::hours(24), reply, [reply] { reply->abort(); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply, checked] {
             if (*checked && reply->isOpen())
                 receive(reply->readAll());
