@@ -51,9 +51,8 @@ VLDelayedCall after(std::chrono::milliseconds delay, QObject *context, std::func
     handle.m_state = std::make_shared<VLDelayedCall::State>();
     // The handle withdraws the call through the state they share; the call runs at most once.
     std::function<void()> run = [state = handle.m_state, call = std::move(call)] {
-        if (state->cancelled || state->ran)
+        if (state->cancelled || state->ran.exchange(true))
             return;
-        state->ran = true;
         call();
     };
     const VLClockSource *source = testSource().load();

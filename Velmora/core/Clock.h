@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -27,8 +28,8 @@ public:
 private:
     friend VLDelayedCall VLClock::after(std::chrono::milliseconds, QObject *, std::function<void()>);
     struct State {
-        bool cancelled = false;
-        bool ran = false;
+        std::atomic<bool> cancelled { false };
+        std::atomic<bool> ran { false };
     };
     std::shared_ptr<State> m_state;
 };

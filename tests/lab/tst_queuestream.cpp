@@ -40,6 +40,7 @@ private slots:
     void aConnectionThatNeverOpenedWaitsAMinute();
     void anEndedStreamIsRetriedAfterTheBackoffOnATimerTick();
     void noServerBlocksNothingAndRetriesOnTicksOnly();
+    void aServerThatNeverAnswersBlocksNothing();
 
 private:
     std::unique_ptr<VLQueueLive> startQueue();
@@ -240,6 +241,24 @@ void TestQueueStream::noServerBlocksNothingAndRetriesOnTicksOnly()
     QSignalSpy errors(queue.get(), &VLQueueLive::errorChanged);
     m_clock->advance(1s);
     QTRY_COMPARE(errors.size(), 1);
+    QVERIFY(!queue->streamRetryAt());
+}
+
+void TestQueueStream::aServerThatNeverAnswersBlocksNothing()
+{
+    m_server->setPage({ 200, {}, {}, FakeLabServer::Mode::hold });
+    auto queue = startQueue();
+    queue->refresh();
+    queue->setFast(true);
+    m_clock->advance(10s);
+    // Every page fetch waits on the server while the main thread goes on with its events.
+    QTRY_VERIFY(m_server->pageFetches() >= 2);
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        this, [&] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
+    QVERIFY(!queue->up());
+    QCOMPARE(queue->error(), QString());
     QVERIFY(!queue->streamRetryAt());
 }
 
