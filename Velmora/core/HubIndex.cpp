@@ -1,5 +1,6 @@
 #include "Velmora/core/HubIndex.h"
 
+#include "Velmora/core/FileTime.h"
 #include "Velmora/core/HubLines.h"
 #include "Velmora/core/Secrets.h"
 #include "Velmora/core/VelmoraHub.h"
@@ -21,7 +22,6 @@
 #include <functional>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 namespace VLHub {
 
@@ -55,17 +55,6 @@ QString trimSpacesAndTabs(QStringView text)
 bool plainLess(const QString &a, const QString &b)
 {
     return a.toUtf8() < b.toUtf8();
-}
-
-// The modification time in seconds since 1970, computed the same way on every run so that an
-// unchanged file compares equal to what was stored.
-std::optional<double> modificationTime(const QString &path)
-{
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
 }
 
 // The previous "sources.json" keyed by path, the first entry of a path winning; one entry that
@@ -332,7 +321,7 @@ VLHubReport sync()
     VLHubReport report;
 
     for (const Found &file : discover()) {
-        const auto modified = modificationTime(file.path);
+        const auto modified = VLFileTime::modified(file.path);
         if (!modified)
             continue;
         const qint64 carried = oldLines.count(file.path);

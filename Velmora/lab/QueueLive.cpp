@@ -1,16 +1,24 @@
 #include "Velmora/lab/QueueLive.h"
 
+#include "Velmora/core/FileTime.h"
+#include "Velmora/core/FolderWatch.h"
 #include "Velmora/core/Graphemes.h"
 #include "Velmora/core/IcuRegex.h"
+#include "Velmora/core/Loopback.h"
+#include "Velmora/core/hub/HubWriter.h"
 #include "Velmora/core/hub/JsonFields.h"
+#include "Velmora/lab/QueueStream.h"
 #include "Velmora/lab/Saturating.h"
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -18,6 +26,36 @@
 namespace {
 
 constexpr qsizetype pageLimit = 200000;
+constexpr int pageTimeoutMs = 8000;
+constexpr int statusTimeoutMs = 60000;
+constexpr int streamTimeoutMs = 3600 * 1000;
+constexpr auto cacheSpacing = std::chrono::seconds(30);
+constexpr auto fileSpacing = std::chrono::seconds(2);
+constexpr auto fileDelay = std::chrono::milliseconds(300);
+constexpr auto retryAfterRefusal = std::chrono::seconds(600);
+constexpr auto retryAfterNoOpen = std::chrono::seconds(60);
+
+std::chrono::milliseconds millis(double seconds)
+{
+    return std::chrono::milliseconds(qRound64(seconds * 1000));
+}
+
+// Runs `work` on the thread of `context` (the main thread), unless the context is gone by then.
+void onMain(QObject *context, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
+int rank(const QString &status)
+{
+    if (status == QLatin1String("working") || status == QLatin1String("verify"))
+        return 0;
+    if (status == QLatin1String("needsDecision"))
+        return 1;
+    if (status == QLatin1String("queued"))
+        return 2;
+    return 9;
+}
 
 QString textOf(const QJsonObject &object, const char *key)
 {
@@ -160,4 +198,395 @@ QList<VLQueueItem> VLQueueLive::items(
             named.append(item);
     }
     return named;
+}
+
+VLQueueLive &VLQueueLive::shared()
+{
+    static VLQueueLive *instance = new VLQueueLive;
+    return *instance;
+}
+
+VLQueueLive::VLQueueLive(QObject *parent)
+    : QObject(parent)
+    , queueFile(Home::account() + QStringLiteral("/.ridide-rudazizi/queue.json"))
+    , cacheFile(Home::account() + QStringLiteral("/Library/Caches/Velmora/queue-status.json"))
+    , m_feed(QStringLiteral("опрос"))
+    , m_session(std::make_unique<VLLoopbackClient>())
+{ }
+
+VLQueueLive::~VLQueueLive()
+{
+    // The network threads end first, so that no outcome is posted to a queue that is going.
+    m_stream.reset();
+    m_session.reset();
+}
+
+std::optional<double> VLQueueLive::mtime(const QString &path)
+{
+    return VLFileTime::modified(path);
+}
+
+bool VLQueueLive::stale() const
+{
+    if (m_up || !m_updated || m_snapshot.counts.total <= 0)
+        return false;
+    const double elapsed = VLClock::nowMs() / 1000.0 - *m_updated;
+    return elapsed < staleLimit;
+}
+
+std::optional<VLQueueItem> VLQueueLive::active(const QStringList &dirs, const std::optional<QString> &project) const
+{
+    const QList<VLQueueItem> kept = items(m_snapshot.active(), dirs, project);
+    if (kept.isEmpty())
+        return std::nullopt;
+    VLQueueItem best = kept.first();
+    for (const VLQueueItem &item : kept) {
+        if (rank(item.status) < rank(best.status))
+            best = item;
+    }
+    return best;
+}
+
+void VLQueueLive::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadCache();
+    watchFile();
+    schedule();
+    refresh();
+    connectStream();
+}
+
+void VLQueueLive::refresh()
+{
+    if (m_inFlight) {
+        m_again = true;
+        return;
+    }
+    m_inFlight = true;
+    fetch(true, [this](const std::optional<VLQueueSnapshot> &snapshot, const QString &text) {
+        // Always on the main thread, after fetch() has returned.
+        onMain(this, [this, snapshot, text] {
+            m_inFlight = false;
+            if (snapshot)
+                apply(*snapshot);
+            else
+                fail(text);
+            if (m_again) {
+                m_again = false;
+                refresh();
+            }
+        });
+    });
+}
+
+void VLQueueLive::setFast(bool fast)
+{
+    if (fast == m_fast)
+        return;
+    m_fast = fast;
+    emit fastChanged();
+    if (!m_started)
+        return;
+    schedule();
+    if (fast)
+        refresh();
+}
+
+void VLQueueLive::pretendDown()
+{
+    m_timer.cancel();
+    m_timer = {};
+    if (m_stream)
+        m_stream->cancel();
+    m_stream.reset();
+    m_streamOK = false;
+    m_dirSource.reset();
+    fail(QStringLiteral("проверка: Nimbrel молчит"));
+}
+
+void VLQueueLive::loadCache()
+{
+    const std::optional<QByteArray> bytes = SettingsFile::read(cacheFile);
+    if (!bytes)
+        return;
+    const std::optional<VLQueueSnapshot> snapshot = VLQueueSnapshot::decode(*bytes);
+    if (!snapshot)
+        return;
+    const std::optional<double> modified = mtime(cacheFile);
+    if (!modified)
+        return;
+    m_snapshot = *snapshot;
+    emit snapshotChanged();
+    m_updated = modified;
+    emit updatedChanged();
+    emit didChange();
+}
+
+void VLQueueLive::watchFile()
+{
+    m_dirSource = VLFolderWatch::create(queueFile, [this] { fileChanged(); });
+    if (m_dirSource)
+        m_queueMtime = mtime(queueFile);
+}
+
+void VLQueueLive::schedule()
+{
+    m_timer.cancel();
+    const double interval = (m_streamOK || m_dirSource) ? slowInterval : (m_fast ? fastInterval : slowInterval);
+    // A repeating tick: each one sets the next, then fetches and tries the stream.
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [this, interval, weak = std::weak_ptr<std::function<void()>>(tick)] {
+        if (const auto next = weak.lock())
+            m_timer = VLClock::after(millis(interval), this, *next);
+        refresh();
+        connectStream();
+    };
+    m_timerTick = tick;
+    m_timer = VLClock::after(millis(interval), this, *tick);
+    setFeed(m_streamOK ? QStringLiteral("поток") : m_dirSource ? QStringLiteral("файл") : QStringLiteral("опрос"));
+}
+
+void VLQueueLive::fileChanged()
+{
+    const std::optional<double> now = mtime(queueFile);
+    if (now == m_queueMtime)
+        return;
+    m_queueMtime = now;
+    if (m_pendingFile.pending())
+        return;
+    auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(fileDelay);
+    if (m_lastFileRefresh) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            fileSpacing - (VLClock::steady() - *m_lastFileRefresh));
+        delay = std::max(delay, left);
+    }
+    m_pendingFile = VLClock::after(delay, this, [this] {
+        m_lastFileRefresh = VLClock::steady();
+        refresh();
+    });
+}
+
+void VLQueueLive::withToken(std::function<void(const std::optional<QString> &)> then)
+{
+    if (m_token) {
+        then(m_token);
+        return;
+    }
+    VLLoopbackRequest page;
+    page.port = port;
+    page.path = QStringLiteral("/");
+    page.timeoutMs = pageTimeoutMs;
+    m_session->send(page, [this, then = std::move(then)](const VLLoopbackReply &reply) {
+        // The status and any transport failure do not matter: only whether the page holds a token.
+        const std::optional<QString> found = token(pageText(reply.body));
+        onMain(this, [this, found, then] {
+            m_token = found;
+            then(found);
+        });
+    });
+}
+
+void VLQueueLive::fetch(bool retry, Done done)
+{
+    withToken([this, retry, done = std::move(done)](const std::optional<QString> &found) {
+        if (!found) {
+            done(std::nullopt, QStringLiteral("Nimbrel не запущен (127.0.0.1:%1)").arg(port));
+            return;
+        }
+        VLLoopbackRequest status;
+        status.port = port;
+        status.path = QStringLiteral("/api/queue?action=status");
+        status.headers = { { QByteArrayLiteral("x-token"), found->toUtf8() } };
+        status.timeoutMs = statusTimeoutMs;
+        m_session->send(status, [this, retry, done](const VLLoopbackReply &reply) {
+            if (!reply.transportFailed && reply.status == 200 && !reply.body.isEmpty()) {
+                if (const std::optional<VLQueueSnapshot> snapshot = parse(reply.body)) {
+                    done(snapshot, QString());
+                    return;
+                }
+            }
+            if (!reply.transportFailed && (reply.status == 401 || reply.status == 403) && retry) {
+                onMain(this, [this, done] {
+                    m_token.reset();
+                    fetch(false, done);
+                });
+                return;
+            }
+            QString text;
+            if (reply.transportFailed)
+                text = QStringLiteral("Nimbrel не отвечает");
+            else if (reply.status == 409)
+                text = QStringLiteral("Сортан работает в основном профиле");
+            else
+                text = QStringLiteral("очередь ответила %1").arg(reply.status);
+            done(std::nullopt, text);
+        });
+    });
+}
+
+void VLQueueLive::apply(const VLQueueSnapshot &snapshot)
+{
+    const bool wasUp = m_up;
+    m_updated = VLClock::nowMs() / 1000.0;
+    emit updatedChanged();
+    setError(QString());
+    if (wasUp && snapshot == m_snapshot)
+        return;
+    if (!(snapshot == m_snapshot)) {
+        m_snapshot = snapshot;
+        emit snapshotChanged();
+    }
+    setUp(true);
+    emit didChange();
+    saveCache();
+}
+
+void VLQueueLive::fail(const QString &text)
+{
+    setError(text);
+    if (m_up) {
+        setUp(false);
+        emit didChange();
+    }
+}
+
+void VLQueueLive::saveCache()
+{
+    const Steady now = VLClock::steady();
+    if (m_lastSaved && now - *m_lastSaved <= cacheSpacing) {
+        // Within the spacing the change waits for one write at the end of the window, which
+        // takes the snapshot of that moment, so the last change always reaches the file.
+        if (!m_trailingSave.pending()) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(cacheSpacing - (now - *m_lastSaved));
+            m_trailingSave = VLClock::after(left, this, [this] { writeCache(); });
+        }
+        return;
+    }
+    writeCache();
+}
+
+void VLQueueLive::writeCache()
+{
+    m_lastSaved = VLClock::steady();
+    VLQueueSnapshot copy = m_snapshot;
+    // Notes and questions of finished tasks are people's words that no longer need keeping.
+    for (VLQueueItem &item : copy.items) {
+        if (!item.isActive()) {
+            item.note.clear();
+            item.question.clear();
+        }
+    }
+    const QString path = cacheFile;
+    (void)QtConcurrent::run([copy, path] {
+        const QByteArray bytes = copy.encode();
+        if (bytes.isEmpty())
+            return;
+        // Failures are dropped: the next change writes again.
+        (void)VLHubWriter::makeFolders(VLFolderWatch::folderOf(path));
+        (void)VLHubWriter::writeAtomically(path, bytes);
+    });
+}
+
+void VLQueueLive::connectStream()
+{
+    if (m_stream)
+        return;
+    if (m_streamRetryAt && VLClock::steady() < *m_streamRetryAt)
+        return;
+    withToken([this](const std::optional<QString> &found) {
+        onMain(this, [this, found] {
+            if (m_stream || !found)
+                return;
+            VLLoopbackRequest request;
+            request.port = port;
+            request.path = QStringLiteral("/api/stream?topic=queue");
+            request.headers = { { QByteArrayLiteral("x-token"), found->toUtf8() },
+                { QByteArrayLiteral("Accept"), QByteArrayLiteral("text/event-stream") } };
+            request.timeoutMs = streamTimeoutMs;
+            auto reader = std::make_unique<VLSSEReader>();
+            VLSSEReader *self = reader.get();
+            // The reports of a reader that is no longer the stream (cancelled, replaced) are dropped.
+            reader->setOnOpen([this, self](bool accepted) {
+                onMain(this, [this, self, accepted] {
+                    if (m_stream.get() == self)
+                        streamOpened(accepted);
+                });
+            });
+            reader->setOnEvent([this, self](const QByteArray &bytes) {
+                onMain(this, [this, self, bytes] {
+                    if (m_stream.get() != self)
+                        return;
+                    if (const std::optional<VLQueueSnapshot> snapshot = parse(bytes))
+                        apply(*snapshot);
+                    else
+                        refresh();
+                });
+            });
+            reader->setOnClose([this, self] {
+                onMain(this, [this, self] {
+                    if (m_stream.get() == self)
+                        streamClosed();
+                });
+            });
+            m_stream = std::move(reader);
+            m_stream->start(request);
+        });
+    });
+}
+
+void VLQueueLive::streamOpened(bool accepted)
+{
+    if (accepted) {
+        m_streamOK = true;
+        m_streamBackoff = 5;
+        schedule();
+        refresh();
+        return;
+    }
+    if (m_stream)
+        m_stream->cancel();
+    m_stream.reset();
+    m_streamRetryAt = VLClock::steady() + retryAfterRefusal;
+}
+
+void VLQueueLive::streamClosed()
+{
+    const bool wasOpen = m_streamOK;
+    m_stream.reset();
+    m_streamOK = false;
+    const Steady now = VLClock::steady();
+    if (wasOpen) {
+        m_streamRetryAt = now + millis(m_streamBackoff);
+        m_streamBackoff = std::min(m_streamBackoff * 2, 60.0);
+        schedule();
+        return;
+    }
+    if (!m_streamRetryAt || *m_streamRetryAt <= now)
+        m_streamRetryAt = now + retryAfterNoOpen;
+}
+
+void VLQueueLive::setUp(bool up)
+{
+    if (m_up == up)
+        return;
+    m_up = up;
+    emit upChanged();
+}
+
+void VLQueueLive::setError(const QString &text)
+{
+    m_error = text;
+    emit errorChanged();
+}
+
+void VLQueueLive::setFeed(const QString &feed)
+{
+    if (m_feed == feed)
+        return;
+    m_feed = feed;
+    emit feedChanged();
 }

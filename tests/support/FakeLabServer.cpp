@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray reason(int status)
@@ -241,11 +243,15 @@ void FakeLabServer::write(QTcpSocket *socket, const QByteArray &path, const Repl
         socket->abort();
         socket->deleteLater();
         return;
-    case Mode::stream:
-        socket->write(head + "Content-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n"
-            + reply.body);
+    case Mode::stream: {
+        // A content type among the route's headers replaces the stream's own.
+        const bool typed = std::any_of(reply.headers.cbegin(), reply.headers.cend(),
+            [](const auto &header) { return header.first.toLower() == "content-type"; });
+        socket->write(head + (typed ? QByteArray() : QByteArray("Content-Type: text/event-stream\r\n"))
+            + "Cache-Control: no-cache\r\nConnection: close\r\n\r\n" + reply.body);
         m_streams.insert(path, socket);
         return;
+    }
     case Mode::cut:
         socket->write(head + "Content-Type: application/json\r\nContent-Length: "
             + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body.left(reply.body.size() / 2));
