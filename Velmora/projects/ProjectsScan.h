@@ -102,4 +102,8 @@ public:
     static QSet<QString> newDirs(const QList<VLQueueItem> &items, const QSet<QString> &known, const QString &root);
     // The queue as the live queue last cached it.
     static QList<VLQueueItem> cachedQueue();
+    // The lab server's queue, asked for at once and waited for: nothing when the server is not
+    // there, refuses, or takes longer than `timeout` (+1 s) per request. Loopback only; from any
+    // thread, the main one included (the requests run on a thread of their own).
+    static std::optional<QList<VLQueueItem>> fetchQueue(int port, double timeout);
 };
