@@ -33,6 +33,7 @@ private slots:
     void nameBurstGivesOneRescanAfterLastChange();
     void fileInsideProjectGivesNoRescan();
     void queueChangesPassGateOutsideFastMode();
+    void newQueueFolderRescansOnce();
     void changeWrittenUnlessWriteFileOff_data();
     void changeWrittenUnlessWriteFileOff();
     void find_data();
@@ -59,7 +60,16 @@ void TestProjectsLive::initTestCase()
     queue.fastInterval = 1e7;
     queue.queueFile = m_home.filePath(QStringLiteral("queue/queue.json"));
     queue.cacheFile = m_home.filePath(QStringLiteral("queue-status.json"));
+    // The queue names a folder below a projects folder of its own, which one test watches.
+    VLQueueSnapshot cached;
+    VLQueueItem item;
+    item.id = QStringLiteral("t1");
+    item.status = QStringLiteral("working");
+    item.dir = m_home.filePath(QStringLiteral("Queued/_outsider/src"));
+    cached.items << item;
+    QVERIFY(writeFile(queue.cacheFile, cached.encode()));
     queue.start();
+    QCOMPARE(queue.snapshot().items.size(), 1);
     VLProjectsScan::setGamesFile(m_home.filePath(QStringLiteral("external.json")));
     VLProjectsScan::setSpecsFile(m_home.filePath(QStringLiteral("specs.json")));
 }
@@ -210,6 +220,26 @@ void TestProjectsLive::queueChangesPassGateOutsideFastMode()
     emit queue.didChange(); // fast mode: no gate
     QVERIFY(handledNow());
     QCOMPARE(m_live->scansStarted(), 1); // a re-apply, never a scan
+}
+
+void TestProjectsLive::newQueueFolderRescansOnce()
+{
+    // A "_" folder: the scan never takes it in, so it stays outside the list.
+    const QString root = m_home.filePath(QStringLiteral("Queued"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/_outsider/src")));
+    m_live->root = root;
+    m_live->start();
+    settle();
+    QVERIFY(m_live->projects().isEmpty());
+    VLQueueLive &queue = VLQueueLive::shared();
+    m_clock.advance(std::chrono::seconds(150));
+    emit queue.didChange();
+    QCOMPARE(m_live->scansStarted(), 2);
+    settle();
+    m_clock.advance(std::chrono::seconds(130));
+    emit queue.didChange();
+    QCOMPARE(m_live->updated()->toMSecsSinceEpoch(), qint64(m_clock.wallMs())); // handled by a re-apply
+    QCOMPARE(m_live->scansStarted(), 2);
 }
 
 void TestProjectsLive::changeWrittenUnlessWriteFileOff_data()
