@@ -5,12 +5,14 @@
 #include "platform/SettingsFile.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -370,7 +372,13 @@ QSet<QString> VLProjectsScan::newDirs(const QList<VLQueueItem> &items, const QSe
 
 QList<VLQueueItem> VLProjectsScan::cachedQueue()
 {
-    const std::optional<QByteArray> bytes = SettingsFile::read(VLQueueLive::shared().cacheFile);
+    VLQueueLive &queue = VLQueueLive::shared();
+    // A scan on a worker may be the first to ask for the live queue: the instance is then made
+    // here, and goes to the main thread, where it lives.
+    QThread *here = QThread::currentThread();
+    if (QCoreApplication *app = QCoreApplication::instance(); app && queue.thread() == here && here != app->thread())
+        queue.moveToThread(app->thread());
+    const std::optional<QByteArray> bytes = SettingsFile::read(queue.cacheFile);
     if (!bytes)
         return {};
     const std::optional<VLQueueSnapshot> snapshot = VLQueueSnapshot::decode(*bytes);

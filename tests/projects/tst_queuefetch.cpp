@@ -1,3 +1,4 @@
+#include "Velmora/lab/QueueLive.h"
 #include "Velmora/projects/ProjectsScan.h"
 #include "support/FakeLabServer.h"
 
@@ -24,7 +25,16 @@ private slots:
     void fetch_data();
     void fetch();
     void nothingListeningGivesNoneAtOnce();
+    void cachedQueueOnWorkerLeavesLiveQueueOnMain();
 };
+
+void TestQueueFetch::cachedQueueOnWorkerLeavesLiveQueueOnMain()
+{
+    // Nothing in this test has made the live queue yet: a scan on a worker makes it.
+    QFuture<QList<VLQueueItem>> read = QtConcurrent::run([] { return VLProjectsScan::cachedQueue(); });
+    QTRY_VERIFY(read.isFinished());
+    QCOMPARE(VLQueueLive::shared().thread(), QCoreApplication::instance()->thread());
+}
 
 void TestQueueFetch::fetch_data()
 {
