@@ -1,7 +1,5 @@
 #include "Velmora/core/HiddenGate.h"
 
-#include <QTimer>
-
 #include <cmath>
 #include <limits>
 
@@ -14,10 +12,10 @@ VLHiddenGate::~VLHiddenGate() = default;
 
 void VLHiddenGate::pass(std::function<void()> action)
 {
-    if (m_parked)
+    if (isParked())
         return;
 
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = VLClock::steady();
     double left = m_every;
     if (m_last)
         left -= std::chrono::duration<double>(now - *m_last).count();
@@ -30,33 +28,34 @@ void VLHiddenGate::pass(std::function<void()> action)
         return;
     }
 
-    // The timer has no parent: it outlives the gate, and the gate is only told through a guarded
-    // pointer, so a call parked by a gate that has gone still runs without touching it.
-    auto *timer = new QTimer;
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
+    // The call's context has no parent: it outlives the gate, and the gate is only told through a
+    // guarded pointer, so a call parked by a gate that has gone still runs without touching it.
+    auto *holder = new QObject;
     const QPointer<VLHiddenGate> gate(this);
-    connect(timer, &QTimer::timeout, timer, [timer, gate, action = std::move(action)]() {
-        timer->deleteLater();
+    const double ms = std::ceil(left * 1000.0);
+    const auto delay = std::chrono::milliseconds(
+        ms > double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : qint64(ms));
+    m_parked = holder;
+    m_call = VLClock::after(delay, holder, [holder, gate, action = std::move(action)]() {
+        holder->deleteLater();
         if (gate) {
             gate->m_parked = nullptr;
-            gate->m_last = Clock::now();
+            gate->m_call = {};
+            gate->m_last = VLClock::steady();
         }
         if (action)
             action();
     });
-    m_parked = timer;
-    const double ms = std::ceil(left * 1000.0);
-    timer->start(ms > double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms));
 }
 
 bool VLHiddenGate::reset()
 {
-    if (!m_parked)
+    if (!isParked())
         return false;
-    QTimer *timer = m_parked;
+    m_call.cancel();
+    m_call = {};
+    QObject *holder = m_parked;
     m_parked = nullptr;
-    timer->stop();
-    timer->deleteLater();
+    holder->deleteLater();
     return true;
 }
