@@ -46,17 +46,6 @@ void onMain(QObject *context, std::function<void()> work)
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
 
-int rank(const QString &status)
-{
-    if (status == QLatin1String("working") || status == QLatin1String("verify"))
-        return 0;
-    if (status == QLatin1String("needsDecision"))
-        return 1;
-    if (status == QLatin1String("queued"))
-        return 2;
-    return 9;
-}
-
 QString textOf(const QJsonObject &object, const char *key)
 {
     return VLJsonFields::text(object.value(QLatin1String(key))).value_or(QString());
@@ -234,6 +223,17 @@ bool VLQueueLive::stale() const
     return elapsed < staleLimit;
 }
 
+int VLQueueLive::activeRank(const QString &status)
+{
+    if (status == QLatin1String("working") || status == QLatin1String("verify"))
+        return 0;
+    if (status == QLatin1String("needsDecision"))
+        return 1;
+    if (status == QLatin1String("queued"))
+        return 2;
+    return 9;
+}
+
 std::optional<VLQueueItem> VLQueueLive::active(const QStringList &dirs, const std::optional<QString> &project) const
 {
     const QList<VLQueueItem> kept = items(m_snapshot.active(), dirs, project);
@@ -241,7 +241,7 @@ std::optional<VLQueueItem> VLQueueLive::active(const QStringList &dirs, const st
         return std::nullopt;
     VLQueueItem best = kept.first();
     for (const VLQueueItem &item : kept) {
-        if (rank(item.status) < rank(best.status))
+        if (activeRank(item.status) < activeRank(best.status))
             best = item;
     }
     return best;

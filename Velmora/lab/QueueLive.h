@@ -102,6 +102,9 @@ public:
     // The key under which folders are compared: "~" expanded, the path made standard and without
     // a trailing "/", composed and lower-cased.
     static QString norm(const QString &path);
+    // Which active task comes first: working or verifying (0), then waiting for a decision (1),
+    // then queued (2); any other status is 9.
+    static int activeRank(const QString &status);
 
     // The tasks of one project: those inside one of its folders, or, only when none is, those whose
     // project name matches, ignoring case.

@@ -64,17 +64,6 @@ QString lastComponent(const QString &path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-int activeRank(const QString &status)
-{
-    if (status == QLatin1String("working") || status == QLatin1String("verify"))
-        return 0;
-    if (status == QLatin1String("needsDecision"))
-        return 1;
-    if (status == QLatin1String("queued"))
-        return 2;
-    return 9;
-}
-
 int lightRank(const QString &light)
 {
     static const QHash<QString, int> ranks { { QStringLiteral("blue"), 0 }, { QStringLiteral("orange"), 1 },
@@ -283,8 +272,8 @@ void VLProjectsScan::applyStatus(
                 ++done;
             if (item.status == QLatin1String("failed") || item.status == QLatin1String("error"))
                 failed = true;
-            const int rank = activeRank(item.status);
-            if (rank < 9 && (!top || rank < activeRank(top->status)))
+            const int rank = VLQueueLive::activeRank(item.status);
+            if (rank < 9 && (!top || rank < VLQueueLive::activeRank(top->status)))
                 top = &item;
         }
         project.tasksDone = done;

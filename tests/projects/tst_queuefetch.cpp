@@ -60,7 +60,10 @@ void TestQueueFetch::fetch()
     QVERIFY(server.listen());
     // A page that carries a token the server no longer takes.
     const QString pageToken = server.token();
-    server.setPage({ pageStatus, FakeLabServer::pageWithToken(pageToken) });
+    FakeLabServer::Reply page;
+    page.status = pageStatus;
+    page.body = FakeLabServer::pageWithToken(pageToken);
+    server.setPage(page);
     if (!tokenRight)
         server.rotateToken();
     server.setJson("GET", statusPath, 200, reply);
