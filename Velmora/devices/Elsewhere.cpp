@@ -355,8 +355,9 @@ void VLElsewhere::refresh(const QString &project)
     if (m_loading)
         return;
     setLoading(true);
-    QPointer<VLElsewhere> self(this);
-    // The queries run away from the main thread; their results come back in one queued call.
+    // The model lives for the process, so the task may hold it. The queries run away from the
+    // main thread; their results come back in one queued call.
+    VLElsewhere *self = this;
     (void)QtConcurrent::run([self, project] {
         QFuture<Found> macsQuery = macs();
         const Found phoneQuery = phones();
@@ -367,13 +368,9 @@ void VLElsewhere::refresh(const QString &project)
         macsQuery.waitForFinished();
         const Found macsFound = macsQuery.result();
         readiness.insert(VLDevice::Kind::mac, macReadiness(project));
-        if (!self)
-            return;
         QMetaObject::invokeMethod(
-            self.data(),
+            self,
             [self, project, macsFound, phoneQuery, readiness] {
-                if (!self)
-                    return;
                 self->m_devices = macsFound.devices + phoneQuery.devices;
                 emit self->devicesChanged();
                 self->m_notes.clear();
