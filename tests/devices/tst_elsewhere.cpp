@@ -407,7 +407,7 @@ void TestElsewhere::refreshMacsBeforePhones()
     VLElsewhere::setTalvoPort(server.port());
     server.setJson("GET", "/api/nodes", 200, R"([{"id":"me"},{"id":"studio","name":"Mac Studio","diskFreeGB":820.9}])");
     useTool(home,
-        "echo 'complaint' >&2\n"
+        "echo 'iPhone · Ghost [ghost]' >&2\n"
         "echo 'Android 16 · Pixel 9 · 5G [px]'\n"
         "echo 'iPhone · Арвид · iOS 27 [ip]'\n");
     write(home.file(korvid + u"устройства.json"_s),
