@@ -143,7 +143,7 @@ VLRun::Out notStarted(const QString &program, int error)
 namespace VLRun {
 
 Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
-    qsizetype kept)
+    qsizetype kept, Errors errors)
 {
     // The deadline runs from the call, so that a slow start counts against it too.
     Guard guard(timeout);
@@ -177,7 +177,10 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    if (errors == Errors::discarded)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
     // Whatever else the caller has open (sockets, lock files, other pipes) stays out of the child.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 

@@ -34,14 +34,18 @@ inline constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
 inline constexpr qsizetype defaultKept = 1024 * 1024;
 inline constexpr int unreadStatus = -1;
 
+// Where the child's standard error goes: into the output with standard output, or to the null
+// device, for a listing that must hold only what the program printed as its result.
+enum class Errors { merged, discarded };
+
 // `program` is a path (the search path is not consulted); the arguments go one by one, with no
 // shell. `input` absent: the child's standard input is the null device; present: its UTF-8 bytes
 // are fed through a pipe, written while the output is read, and the pipe is then closed. At
 // `timeout` seconds after the call the child and every process of its session get SIGTERM, and
 // SIGKILL a short grace later. `kept` bounds the bytes of output kept (the first ones); the
-// rest is read and dropped so that the child never blocks on a full pipe. Never throws; safe on any
-// thread.
+// rest is read and dropped so that the child never blocks on a full pipe. `errors` says where
+// standard error goes. Never throws; safe on any thread.
 Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
-    qsizetype kept = defaultKept);
+    qsizetype kept = defaultKept, Errors errors = Errors::merged);
 
 } // namespace VLRun

@@ -21,6 +21,8 @@ class TestRun : public QObject
 private slots:
     void output_data();
     void output();
+    void discardedErrors_data();
+    void discardedErrors();
     void input_data();
     void input();
     void largeInputWhileOutputIsRead();
@@ -67,6 +69,29 @@ void TestRun::output()
     QVERIFY(out.started);
     QVERIFY(!out.timedOut);
     QCOMPARE(out.code, code);
+    QCOMPARE(out.text, text);
+}
+
+void TestRun::discardedErrors_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("errors between lines")
+        << QByteArray("echo one; echo two >&2; echo three") << QStringLiteral("one\nthree\n");
+    QTest::newRow("only errors") << QByteArray("echo failed >&2; exit 2") << QString();
+    QTest::newRow("a flood of errors blocks nothing")
+        << QByteArray("i=0; while [ $i -lt 20000 ]; do echo noise >&2; i=$((i+1)); done; echo done")
+        << QStringLiteral("done\n");
+}
+
+// A listing whose tool also complains on standard error holds only what went to standard output.
+void TestRun::discardedErrors()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    const VLRun::Out out = VLRun::run(script(body), {}, std::nullopt, 30, VLRun::defaultKept, VLRun::Errors::discarded);
+    QVERIFY(out.started);
+    QVERIFY(!out.timedOut);
     QCOMPARE(out.text, text);
 }
 

@@ -204,7 +204,7 @@ void FakeLabServer::answer(QTcpSocket *socket, const Request &request)
         write(socket, request.path, page);
         return;
     }
-    if (request.headers.value("x-token") != m_token.toUtf8()) {
+    if (request.headers.value(m_tokenHeader) != m_token.toUtf8()) {
         Reply refusal;
         refusal.status = m_refusals.value(request.path, 401);
         refusal.body = R"({"error":"bad token"})";

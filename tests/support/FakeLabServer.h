@@ -59,6 +59,8 @@ public:
     QString token() const { return m_token; }
     void setToken(const QString &token) { m_token = token; }
     QString rotateToken();
+    // The header that carries the token ("x-token" unless set; the name in lower case).
+    void setTokenHeader(const QByteArray &name) { m_tokenHeader = name; }
 
     // The page served on "/": by default a small page with the token element.
     void setPage(const Reply &reply) { m_page = reply; }
@@ -97,6 +99,7 @@ private:
     int m_pageFetches = 0;
     QHash<QByteArray, Reply> m_routes; // "METHOD path" or " path"
     QHash<QByteArray, int> m_refusals;
+    QByteArray m_tokenHeader = "x-token";
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QMultiHash<QByteArray, QTcpSocket *> m_streams;
     QList<Request> m_requests;

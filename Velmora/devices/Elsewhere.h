@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Velmora/devices/Device.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// What the user's other devices are and what can be installed on them: the other Macs as the node
+// app on this machine knows them, the phones as the installer app knows them, the readiness of a
+// project's builds per kind of device, and the installs under way. One instance per process;
+// its published fields change only on the main thread, each change announced by its signal.
+class VLElsewhere final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Readiness = QHash<VLDevice::Kind, VLReady>;
+
+    // What a job installs, recorded when the job is made.
+    struct Meta {
+        QString project;
+        QString name;
+        VLDevice device;
+    };
+
+    // A device query's result: the devices and a hint for the user, when there is one.
+    struct Found {
+        QList<VLDevice> devices;
+        std::optional<QString> note;
+    };
+
+    static VLElsewhere &shared(); // made on first use from any thread; lives for the process
+
+    // The user's home folder (the account's, not HOME), without a trailing "/".
+    static QString home();
+    // The installer app's tool: the first executable of the candidates (the one under
+    // /Applications, then the one under the home folder's Applications); nothing when none is.
+    static std::optional<QString> korBin();
+    // Replaces the candidate paths; an empty list goes back to the real ones.
+    static void setKorBinCandidatesForTesting(const QStringList &paths);
+    // How long the installer's listing of reachable phones may take before it counts as empty.
+    static void setListingTimeoutForTesting(double seconds);
+
+    static int talvoPort(); // the node app's port, shared with VLMacs
+    static void setTalvoPort(int port);
+
+    // The key of one install: the project, "|", the device id.
+    static QString key(const QString &project, const VLDevice &device);
+    // Whether a project name may reach a path or a command line: one path component that does not
+    // begin with "-".
+    static bool usableProject(const QString &project);
+
+    // The other Macs, from the node app's node list; the note says why there are none.
+    static QFuture<Found> macs();
+    static QList<VLDevice> parseNodes(const QByteArray &bytes, double now);
+    // The phones known to the installer app merged with those it reaches now. Blocks while the
+    // installer's tool runs: never on the main thread.
+    static Found phones();
+    static QList<VLDevice> parseKnown(const QByteArray &bytes);
+    static QList<VLDevice> parseLive(const QString &listing);
+    static QList<VLDevice> mergePhones(const QList<VLDevice> &known, const QList<VLDevice> &live);
+    // Readiness of the project's phone builds, from the installer's readiness file.
+    static Readiness parseReadiness(const QByteArray &bytes, const QString &project);
+    // A short Russian phrase for an age in milliseconds: "5 мин назад", "3 ч назад", "2 дн назад".
+    static QString ago(double ms);
+
+    const QList<VLDevice> &devices() const { return m_devices; }
+    const QStringList &notes() const { return m_notes; }
+    const QHash<QString, Readiness> &ready() const { return m_ready; }
+    bool loading() const { return m_loading; }
+    const QSet<QString> &open() const { return m_open; }
+    const QHash<QString, VLInstallJob> &jobs() const { return m_jobs; }
+
+    QHash<QString, qint64> procs; // process ids of the installer runs under way, by job key
+    QHash<QString, Meta> meta; // by job key; entries stay
+    // Called when a job leaves running.
+    std::function<void(const QString &project, const QString &name, const VLDevice &device, const VLInstallJob &job)>
+        onFinish;
+
+    // Starts a refresh of the devices and of the project's readiness and returns at once; dropped
+    // while one runs. On the main thread.
+    void refresh(const QString &project);
+    // Fills the model with sample devices, readiness and jobs for the project.
+    void demo(const QString &project);
+
+    // Back to the empty model of a fresh start (a refresh under way still lands).
+    void resetForTesting();
+
+signals:
+    void devicesChanged();
+    void notesChanged();
+    void readyChanged();
+    void loadingChanged();
+    void openChanged();
+    void jobsChanged();
+
+private:
+    VLElsewhere() = default;
+    void setLoading(bool loading);
+
+    QList<VLDevice> m_devices;
+    QStringList m_notes;
+    QHash<QString, Readiness> m_ready;
+    bool m_loading = false;
+    QSet<QString> m_open;
+    QHash<QString, VLInstallJob> m_jobs;
+};
