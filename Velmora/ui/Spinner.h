@@ -6,6 +6,7 @@
 // label colour of its scheme. `side` is its width and height in logical pixels.
 class VLSpinner final : public QWidget
 {
+    Q_OBJECT
 public:
     explicit VLSpinner(int side, QWidget *parent = nullptr);
     QSize sizeHint() const override;
