@@ -8,7 +8,7 @@
 #include <QStackedLayout>
 #include <QWidget>
 
-// Pictures of the lab views, saved under the build folder's shots/.
+// Pictures of the lab views, saved under the build folder's shots/, and finding their parts.
 namespace LabShots {
 
 inline QString folder()
@@ -37,6 +37,18 @@ inline QWidget *window(QWidget *content, bool dark, const QSize &size)
 inline bool save(QWidget *host, const QString &name)
 {
     return host->grab().toImage().save(folder() + u'/' + name + QStringLiteral(".png"));
+}
+
+// A child of a view by object name, and whether it shows.
+template<typename T> T *child(QWidget *view, const char *name)
+{
+    return view->findChild<T *>(QString::fromLatin1(name));
+}
+
+inline bool shown(QWidget *view, const char *name)
+{
+    QWidget *w = child<QWidget>(view, name);
+    return w && w->isVisibleTo(view);
 }
 
 } // namespace LabShots

@@ -33,16 +33,8 @@ QStringList bubbles(QWidget *view, const char *name)
     return texts;
 }
 
-template<typename T> T *child(QWidget *view, const char *name)
-{
-    return view->findChild<T *>(QString::fromLatin1(name));
-}
-
-bool shown(QWidget *view, const char *name)
-{
-    QWidget *w = child<QWidget>(view, name);
-    return w && w->isVisibleTo(view);
-}
+using LabShots::child;
+using LabShots::shown;
 
 } // namespace
 

@@ -26,16 +26,8 @@ const QByteArray twoServices
     = R"({"list":[{"id":"openai","name":"OpenAI","vars":[{"name":"OPENAI_API_KEY","hint":"sk-…"}],"on":true},)"
       R"({"id":"groq","name":"Groq","vars":[{"name":"GROQ_KEY"}]}]})";
 
-template<typename T> T *child(QWidget *view, const char *name)
-{
-    return view->findChild<T *>(QString::fromLatin1(name));
-}
-
-bool shown(QWidget *view, const char *name)
-{
-    QWidget *w = child<QWidget>(view, name);
-    return w && w->isVisibleTo(view);
-}
+using LabShots::child;
+using LabShots::shown;
 
 } // namespace
 

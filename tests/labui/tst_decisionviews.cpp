@@ -36,16 +36,8 @@ VLPerm perm(bool macOnly)
     return p;
 }
 
-template<typename T> T *child(QWidget *view, const char *name)
-{
-    return view->findChild<T *>(QString::fromLatin1(name));
-}
-
-bool shown(QWidget *view, const char *name)
-{
-    QWidget *w = child<QWidget>(view, name);
-    return w && w->isVisibleTo(view);
-}
+using LabShots::child;
+using LabShots::shown;
 
 } // namespace
 

@@ -104,12 +104,13 @@ VLAIChatView::VLAIChatView(VLAIConn &ai, const QString &context, const QString &
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     m_bubbles = new QVBoxLayout(list);
     m_bubbles->setContentsMargins(0, 0, 0, 0);
     m_bubbles->setSpacing(8);
     m_bubbles->addStretch(1);
     m_scroll->setWidget(list);
+    // Setting the widget fills its background; the bubbles sit on the page itself.
+    list->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     pane->addWidget(m_scroll, 1);
 
