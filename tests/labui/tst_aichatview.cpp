@@ -8,6 +8,7 @@
 #include "support/FakeLabServer.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -52,6 +53,8 @@ private slots:
     void streamingAnswerAndSuggestion();
     void quickRowGoneAfterFailedFirstSend();
     void sendDisabledForSpaces();
+    void modelMenuChooses();
+    void nothingOnThePortShowsConnectView();
     void shots_data();
     void shots();
 
@@ -166,6 +169,35 @@ void TestAIChatView::sendDisabledForSpaces()
     QVERIFY(!child<QPushButton>(&view, "vlAISend")->isEnabled());
     field->setText(QStringLiteral(" да "));
     QVERIFY(child<QPushButton>(&view, "vlAISend")->isEnabled());
+}
+
+void TestAIChatView::modelMenuChooses()
+{
+    m_ai.setModels({ VLAIModel { "m1", "Gemma", "" }, VLAIModel { "m2", "Llama", "" } });
+    VLAIChatView view(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    auto *menu = child<QToolButton>(&view, "vlAIModels");
+    QAction *llama = nullptr;
+    for (QAction *action : menu->menu()->actions()) {
+        if (action->text() == QStringLiteral("Llama"))
+            llama = action;
+    }
+    QVERIFY(llama);
+    llama->trigger();
+    QCOMPARE(menu->text(), QStringLiteral("Llama"));
+    QCOMPARE(VLAI::savedModel(), std::optional<QString>(QStringLiteral("m2")));
+}
+
+void TestAIChatView::nothingOnThePortShowsConnectView()
+{
+    VLDecisions::setPortForTesting(FakeLabServer::unusedPort());
+    VLAIConn ai;
+    VLAIChatView view(ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    view.show();
+    QVERIFY(shown(&view, "vlAIChecking"));
+    QTRY_COMPARE(ai.state(), VLAIConn::State::offline);
+    QVERIFY(!shown(&view, "vlAIChecking"));
+    QVERIFY(!shown(&view, "vlAIText"));
+    QVERIFY(shown(&view, "vlAIRecheck"));
 }
 
 void TestAIChatView::shots_data()
