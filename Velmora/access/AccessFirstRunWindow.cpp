@@ -9,6 +9,7 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
+#include "Velmora/ui/Spinner.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
 
@@ -69,7 +70,6 @@ VLLabel::Ink secondary()
     };
 }
 
-
 // The list's background: a rounded rectangle in the primary colour at 5 %.
 class ListBox final : public QWidget
 {
@@ -90,61 +90,6 @@ protected:
 };
 
 } // namespace
-
-// --- VLAccessSpinner
-
-VLAccessSpinner::VLAccessSpinner(int side, QWidget *parent)
-    : QWidget(parent)
-    , m_side(side)
-{
-    setFixedSize(side, side);
-}
-
-QSize VLAccessSpinner::sizeHint() const
-{
-    return { m_side, m_side };
-}
-
-void VLAccessSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = VLEnvironment::isDark(this);
-    const QPointF centre = QRectF(rect()).center();
-    const qreal outer = m_side / 2.0 - 1;
-    const int strokes = 8;
-    for (int i = 0; i < strokes; ++i) {
-        const int age = (m_step - i + strokes) % strokes;
-        p.setPen(QPen(
-            VLSystemColor::primary(dark, 0.85 - age * 0.09), std::max(1.5, m_side / 9.0), Qt::SolidLine, Qt::RoundCap));
-        const qreal angle = 2 * M_PI * i / strokes;
-        const QPointF dir(std::cos(angle), std::sin(angle));
-        p.drawLine(centre + dir * outer * 0.45, centre + dir * outer);
-    }
-}
-
-void VLAccessSpinner::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timer)
-        return QWidget::timerEvent(event);
-    m_step = (m_step + 1) % 8;
-    update();
-}
-
-void VLAccessSpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_timer)
-        m_timer = startTimer(100);
-}
-
-void VLAccessSpinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
-}
 
 // --- VLAccessFirstRunRow
 
@@ -199,7 +144,7 @@ VLAccessFirstRunRow::VLAccessFirstRunRow(
     auto *askingLayout = new QHBoxLayout(m_asking);
     askingLayout->setContentsMargins(0, 0, 0, 0);
     askingLayout->setSpacing(6);
-    askingLayout->addWidget(new VLAccessSpinner(14, m_asking), 0, Qt::AlignVCenter);
+    askingLayout->addWidget(new VLSpinner(14, m_asking), 0, Qt::AlignVCenter);
     m_askingText = wrapping(QString(), caption, m_asking);
     m_askingText->setObjectName(QStringLiteral("asking"));
     m_askingText->setInk(secondary());
@@ -357,7 +302,7 @@ VLAccessFirstRunView::VLAccessFirstRunView(
     allLayout->addWidget(m_allIcon);
     allLayout->addWidget(m_allText);
     footer->addWidget(m_all);
-    m_spinner = new VLAccessSpinner(16, this);
+    m_spinner = new VLSpinner(16, this);
     m_spinner->setObjectName(QStringLiteral("running"));
     footer->addWidget(m_spinner);
     footer->addStretch(1);

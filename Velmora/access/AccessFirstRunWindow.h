@@ -11,26 +11,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class VLLabel;
-
-// A small busy indicator: a ring of strokes that turns while it is visible.
-class VLAccessSpinner final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit VLAccessSpinner(int side, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    int m_side;
-    int m_step = 0;
-    int m_timer = 0;
-};
+class VLSpinner;
 
 // One row of the wizard: the kind's symbol, name, reason and hint, and on the right where it
 // stands or the button for what can be done next.
@@ -82,7 +63,7 @@ private:
     QWidget *m_all;
     QLabel *m_allIcon;
     VLLabel *m_allText;
-    VLAccessSpinner *m_spinner;
+    VLSpinner *m_spinner;
     QPushButton *m_later;
     QPushButton *m_done;
 };

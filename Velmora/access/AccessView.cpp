@@ -13,6 +13,7 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Panel.h"
+#include "Velmora/ui/Spinner.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
 #include "platform/SystemSettings.h"
@@ -93,7 +94,6 @@ QPushButton *button(const QString &title, QWidget *parent, const char *name)
     b->setAutoDefault(false);
     return b;
 }
-
 
 // The agent's symbol, filled with the look's fill gradient from the top-leading to the
 // bottom-trailing corner, centred in a frame 28 wide.
@@ -319,7 +319,7 @@ VLAccessView::VLAccessView(bool compact, std::function<void()> onDone, QWidget *
     m_summary = new VLAccessSymbolLabel(body, this);
     m_summary->setObjectName(QStringLiteral("summary"));
     footer->addWidget(m_summary, 1);
-    m_spinner = new VLAccessSpinner(16, this);
+    m_spinner = new VLSpinner(16, this);
     m_spinner->setObjectName(QStringLiteral("busy"));
     footer->addWidget(m_spinner);
     m_recheck = button(t("access.recheck"), this, "recheck");

@@ -12,7 +12,7 @@
 
 class QLabel;
 class QPushButton;
-class VLAccessSpinner;
+class VLSpinner;
 
 // A text with a leading symbol, both drawn in one colour of the live look.
 class VLAccessSymbolLabel final : public QWidget
@@ -110,7 +110,7 @@ private:
     QList<VLAccessRow *> m_rows;
 
     VLAccessSymbolLabel *m_summary = nullptr;
-    VLAccessSpinner *m_spinner = nullptr;
+    VLSpinner *m_spinner = nullptr;
     QPushButton *m_recheck = nullptr;
     QPushButton *m_done = nullptr;
 };

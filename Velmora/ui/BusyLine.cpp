@@ -6,6 +6,7 @@
 #include "Velmora/ui/Glyph.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/OneLineText.h"
+#include "Velmora/ui/Spinner.h"
 #include "Velmora/ui/SystemColors.h"
 
 #include <QAbstractButton>
@@ -26,48 +27,6 @@ VLViewClock &viewClock()
 }
 
 using VLCapsule::withAlpha;
-
-// The platform's smallest spinning progress indicator: twelve spokes, the lit one going round.
-class Spinner final : public QWidget
-{
-public:
-    explicit Spinner(QWidget *parent)
-        : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        m_turn.setInterval(80);
-        connect(&m_turn, &QTimer::timeout, this, [this] {
-            m_step = (m_step + 1) % spokes;
-            update();
-        });
-    }
-    QSize sizeHint() const override { return { 10, 10 }; }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn.start(); }
-    void hideEvent(QHideEvent *) override { m_turn.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = VLSystemColor::primary(VLEnvironment::isDark(this));
-        const QPointF centre = QRectF(rect()).center();
-        const qreal outer = std::min(width(), height()) / 2.0;
-        for (int i = 0; i < spokes; ++i) {
-            // The spoke `m_step` is the brightest; the ones behind it fade.
-            const int age = (m_step - i + spokes) % spokes;
-            p.setPen(QPen(withAlpha(ink, 0.75 - 0.05 * age), 1.2, Qt::SolidLine, Qt::RoundCap));
-            const qreal angle = 2 * M_PI * i / spokes - M_PI / 2;
-            const QPointF dir(std::cos(angle), std::sin(angle));
-            p.drawLine(centre + dir * outer * 0.45, centre + dir * (outer - 0.6));
-        }
-    }
-
-private:
-    static constexpr int spokes = 12;
-    QTimer m_turn;
-    int m_step = 0;
-};
 
 // A text link: the label in the accent colour, with no frame, that runs its action when clicked.
 class LinkButton final : public QAbstractButton
@@ -115,7 +74,7 @@ VLBusyLine::VLBusyLine(const std::optional<QDateTime> &since, std::exception_ptr
         QStringLiteral("exclamationmark.triangle.fill"), VLCapsule::iconPoints,
         [this](bool dark) { return VLSystemColor::red(dark); }, this);
     m_icon->setObjectName(QStringLiteral("vlBusyIcon"));
-    m_spinner = new Spinner(this);
+    m_spinner = new VLSpinner(VLSpinner::mini, this);
     m_spinner->setObjectName(QStringLiteral("vlBusySpinner"));
     m_text = new VLOneLineText(VLKitFonts::system(VLKitFonts::TextStyle::Caption2), this);
     m_text->setObjectName(QStringLiteral("vlBusyText"));

@@ -604,6 +604,19 @@ const std::vector<Symbol> &table()
                     c.p.drawEllipse(c.at(0.5, 0.74), dot, dot);
                 });
             } },
+        // The two states of a choice among options: chosen (a ring around a dot) and not.
+        { "largecircle.fill.circle", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0.04, 0.04, 0.92, 0.92));
+                c.fill();
+                c.p.drawEllipse(c.rect(0.24, 0.24, 0.52, 0.52));
+            } },
+        { "circle", 1.0, { nullptr, nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                c.p.drawEllipse(c.rect(0.04, 0.04, 0.92, 0.92));
+            } },
         { "xmark.circle.fill", 1.0, { nullptr, nullptr, nullptr },
             [](const Canvas &c) {
                 c.cutDisc([&c] {

@@ -70,6 +70,20 @@ inline QColor yellow(bool dark)
     return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
 }
 
+// The system blue, purple and gray of each scheme.
+inline QColor blue(bool dark)
+{
+    return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+}
+inline QColor purple(bool dark)
+{
+    return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+}
+inline QColor gray(bool dark)
+{
+    return dark ? QColor(152, 152, 157) : QColor(142, 142, 147);
+}
+
 // The snapshot desktop's painted wall: gradient ends and the two blobs (sRGB, opaque).
 inline QColor wallStart()
 {

@@ -1,0 +1,227 @@
+#include "Velmora/lab/AIConn.h"
+#include "Velmora/lab/Decisions.h"
+#include "Velmora/lab/views/AIChatView.h"
+#include "Velmora/lab/views/AIConnectView.h"
+#include "Velmora/ui/Label.h"
+#include "Velmora/ui/SymbolIcons.h"
+#include "labui/LabShots.h"
+#include "support/FakeLabServer.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QByteArray chat = "/api/chat";
+
+QByteArray delta(const QByteArray &text)
+{
+    return R"(data: {"type":"stream_event","event":{"delta":{"text":")" + text + R"("}}})" + "\n";
+}
+
+QStringList bubbles(QWidget *view, const char *name)
+{
+    QStringList texts;
+    for (auto *label : view->findChildren<VLLabel *>(QString::fromLatin1(name))) {
+        if (label->isVisibleTo(view))
+            texts << label->text();
+    }
+    return texts;
+}
+
+using LabShots::child;
+using LabShots::shown;
+
+} // namespace
+
+class TestAIChatView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void contentFollowsConnection_data();
+    void contentFollowsConnection();
+    void streamingAnswerAndSuggestion();
+    void quickRowGoneAfterFailedFirstSend();
+    void sendDisabledForSpaces();
+    void modelMenuChooses();
+    void nothingOnThePortShowsConnectView();
+    void shots_data();
+    void shots();
+
+private:
+    VLAIConn m_ai;
+    std::unique_ptr<FakeLabServer> m_server;
+};
+
+void TestAIChatView::initTestCase()
+{
+    VLSymbolIcons::setThemeIconsEnabled(false);
+}
+
+void TestAIChatView::init()
+{
+    m_server = std::make_unique<FakeLabServer>();
+    QVERIFY(m_server->listen());
+    VLDecisions::setPortForTesting(m_server->port());
+    VLDecisions::setToken(std::nullopt);
+    m_server->setJson("GET", "/api/connections", 200, R"({"list":[]})");
+    m_ai.setModels({ VLAIModel { "m1", "Gemma", "" } });
+    m_ai.setModel(VLAIModel { "m1", "Gemma", "" });
+    m_ai.setState(VLAIConn::State::ready);
+}
+
+void TestAIChatView::cleanup()
+{
+    m_server.reset();
+    VLDecisions::setPortForTesting(0);
+}
+
+void TestAIChatView::contentFollowsConnection_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("model");
+    QTest::addColumn<QString>("shows"); // "chat", "connect" or "checking"
+    QTest::newRow("ready") << int(VLAIConn::State::ready) << true << "chat";
+    QTest::newRow("ready without model") << int(VLAIConn::State::ready) << false << "connect";
+    QTest::newRow("none") << int(VLAIConn::State::none) << false << "connect";
+    QTest::newRow("offline") << int(VLAIConn::State::offline) << false << "connect";
+    QTest::newRow("checking") << int(VLAIConn::State::checking) << false << "checking";
+}
+
+void TestAIChatView::contentFollowsConnection()
+{
+    QFETCH(int, state);
+    QFETCH(bool, model);
+    QFETCH(QString, shows);
+
+    if (!model)
+        m_ai.setModel(std::nullopt);
+    m_ai.setState(VLAIConn::State(state));
+    // The view is made first and follows the change.
+    VLAIChatView view(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), { QStringLiteral("Что делать?") }, {});
+    QCOMPARE(shown(&view, "vlAIText"), shows == QStringLiteral("chat"));
+    QCOMPARE(view.findChild<VLAIConnectView *>()->isVisibleTo(&view), shows == QStringLiteral("connect"));
+    QCOMPARE(shown(&view, "vlAIChecking"), shows == QStringLiteral("checking"));
+    if (shows == QStringLiteral("chat")) {
+        QCOMPARE(child<QToolButton>(&view, "vlAIModels")->text(), QStringLiteral("Gemma"));
+        QVERIFY(shown(&view, "vlAIQuick"));
+    }
+}
+
+void TestAIChatView::streamingAnswerAndSuggestion()
+{
+    FakeLabServer::Reply stream;
+    stream.mode = FakeLabServer::Mode::stream;
+    m_server->setReply("POST", chat, stream);
+    QStringList answered;
+    VLAIChatView view(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), { QStringLiteral("Что делать?") },
+        [&answered](const QString &line) { answered << line; });
+    view.show();
+    QTest::mouseClick(child<QPushButton>(&view, "vlAIQuick"), Qt::LeftButton);
+    QVERIFY(!shown(&view, "vlAIQuick"));
+    QCOMPARE(bubbles(&view, "vlAIBubbleOwner"), QStringList { QStringLiteral("Что делать?") });
+    QTRY_COMPARE(bubbles(&view, "vlAIBubbleAnswer"), QStringList { QStringLiteral("…") });
+    QVERIFY(!shown(&view, "vlAISuggestionRow"));
+    QTRY_COMPARE(m_server->openStreams(chat), 1);
+    m_server->push(chat, delta("Лучше подождать.\\nОТВЕТ: подожди"));
+    QTRY_COMPARE(bubbles(&view, "vlAIBubbleAnswer"), QStringList { QStringLiteral("Лучше подождать.") });
+    m_server->endStreams(chat);
+    QTRY_VERIFY(!view.chat().busy());
+    QTRY_VERIFY(shown(&view, "vlAISuggestionRow"));
+    QCOMPARE(child<VLLabel>(&view, "vlAISuggestion")->text(), QStringLiteral("Совет: подожди"));
+    QCOMPARE(bubbles(&view, "vlAIBubbleAnswer"), QStringList { QStringLiteral("Лучше подождать.") });
+    QTest::mouseClick(child<QPushButton>(&view, "vlAIAnswer"), Qt::LeftButton);
+    QCOMPARE(answered, QStringList { QStringLiteral("подожди") });
+}
+
+void TestAIChatView::quickRowGoneAfterFailedFirstSend()
+{
+    m_server->setJson("POST", chat, 500, QByteArray());
+    VLAIChatView view(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), { QStringLiteral("Что делать?") }, {});
+    view.show();
+    auto *field = child<QLineEdit>(&view, "vlAIText");
+    field->setText(QStringLiteral("Почему?"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(field->text().isEmpty());
+    QTRY_VERIFY(!view.chat().busy());
+    QVERIFY(!shown(&view, "vlAIQuick"));
+    QVERIFY(view.chat().msgs().last().error);
+    // Without an answer action the suggestion row never shows.
+    QVERIFY(!shown(&view, "vlAISuggestionRow"));
+}
+
+void TestAIChatView::sendDisabledForSpaces()
+{
+    VLAIChatView view(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    view.show();
+    auto *field = child<QLineEdit>(&view, "vlAIText");
+    field->setText(QStringLiteral("   "));
+    QVERIFY(!child<QPushButton>(&view, "vlAISend")->isEnabled());
+    field->setText(QStringLiteral(" да "));
+    QVERIFY(child<QPushButton>(&view, "vlAISend")->isEnabled());
+}
+
+void TestAIChatView::modelMenuChooses()
+{
+    m_ai.setModels({ VLAIModel { "m1", "Gemma", "" }, VLAIModel { "m2", "Llama", "" } });
+    VLAIChatView view(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    auto *menu = child<QToolButton>(&view, "vlAIModels");
+    QAction *llama = nullptr;
+    for (QAction *action : menu->menu()->actions()) {
+        if (action->text() == QStringLiteral("Llama"))
+            llama = action;
+    }
+    QVERIFY(llama);
+    llama->trigger();
+    QCOMPARE(menu->text(), QStringLiteral("Llama"));
+    QCOMPARE(VLAI::savedModel(), std::optional<QString>(QStringLiteral("m2")));
+}
+
+void TestAIChatView::nothingOnThePortShowsConnectView()
+{
+    VLDecisions::setPortForTesting(FakeLabServer::unusedPort());
+    VLAIConn ai;
+    VLAIChatView view(ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    view.show();
+    QVERIFY(shown(&view, "vlAIChecking"));
+    QTRY_COMPARE(ai.state(), VLAIConn::State::offline);
+    QVERIFY(!shown(&view, "vlAIChecking"));
+    QVERIFY(!shown(&view, "vlAIText"));
+    QVERIFY(shown(&view, "vlAIRecheck"));
+}
+
+void TestAIChatView::shots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestAIChatView::shots()
+{
+    QFETCH(bool, dark);
+    m_server->setJson("POST", chat, 200, delta("Лучше подождать до утра.\\nОТВЕТ: подожди"));
+    auto *view = new VLAIChatView(
+        m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), { QStringLiteral("Что делать?") }, [](const QString &) {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, dark, QSize(360, 300)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QTest::mouseClick(child<QPushButton>(view, "vlAIQuick"), Qt::LeftButton);
+    QTRY_VERIFY(shown(view, "vlAISuggestionRow"));
+    child<QLineEdit>(view, "vlAIText")->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-chat-%1").arg(QTest::currentDataTag())));
+}
+
+QTEST_MAIN(TestAIChatView)
+#include "tst_aichatview.moc"
