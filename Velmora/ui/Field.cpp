@@ -106,4 +106,24 @@ void style(QWidget *field, bool dark)
         field->setStyle(FieldStyle::shared());
 }
 
+void follow(QWidget *field)
+{
+    // Lives as the field's child, so it ends with the field.
+    class Follower final : public QObject
+    {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show || event->type() == VLEnvironment::changeEvent()) {
+                auto *widget = static_cast<QWidget *>(watched);
+                style(widget, VLEnvironment::isDark(widget));
+            }
+            return false;
+        }
+    };
+    field->installEventFilter(new Follower(field));
+    style(field, VLEnvironment::isDark(field));
+}
+
 } // namespace VLField

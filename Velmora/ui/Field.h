@@ -13,6 +13,10 @@ namespace VLField {
 // drawing. Call again when the scheme or the look changes.
 void style(QWidget *field, bool dark);
 
+// Styles the field now and again whenever it is shown or its host's scheme or look changes, so a
+// view need not track the scheme for its fields itself.
+void follow(QWidget *field);
+
 // The field's edge colour, laid over the background.
 QColor edge(bool dark);
 

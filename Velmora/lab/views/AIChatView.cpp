@@ -6,6 +6,7 @@
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Field.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/Spinner.h"
@@ -154,6 +155,7 @@ VLAIChatView::VLAIChatView(VLAIConn &ai, const QString &context, const QString &
 
     auto *input = new QHBoxLayout;
     m_text = new QLineEdit(m_chatPane);
+    VLField::follow(m_text);
     m_text->setObjectName(QStringLiteral("vlAIText"));
     m_text->setPlaceholderText(QStringLiteral("Спросить ИИ…"));
     connect(m_text, &QLineEdit::returnPressed, this, &VLAIChatView::sendTyped);

@@ -2,6 +2,7 @@
 
 #include "Velmora/lab/AIConn.h"
 #include "Velmora/ui/Buttons.h"
+#include "Velmora/ui/Field.h"
 #include "Velmora/ui/Glyph.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
@@ -70,6 +71,7 @@ VLAIConnectView::VLAIConnectView(VLAIConn &ai, std::function<void()> onReady, QW
     m_intro->setObjectName(QStringLiteral("vlAIIntro"));
     column->addWidget(m_intro);
     m_picker = new QComboBox(this);
+    VLField::follow(m_picker);
     m_picker->setObjectName(QStringLiteral("vlAIPicker"));
     m_picker->setAccessibleName(QStringLiteral("Сервис"));
     QObject::connect(m_picker, &QComboBox::activated, this, [this](int index) {
@@ -89,6 +91,7 @@ VLAIConnectView::VLAIConnectView(VLAIConn &ai, std::function<void()> onReady, QW
     auto *keyRow = new QHBoxLayout(m_keyRow);
     keyRow->setContentsMargins(0, 0, 0, 0);
     m_key = new QLineEdit(m_keyRow);
+    VLField::follow(m_key);
     m_key->setObjectName(QStringLiteral("vlAIKey"));
     m_key->setEchoMode(QLineEdit::Password);
     m_key->setPlaceholderText(QStringLiteral("Ключ"));

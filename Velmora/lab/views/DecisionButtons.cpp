@@ -3,6 +3,7 @@
 #include "Velmora/lab/Decisions.h"
 #include "Velmora/lab/views/PillButton.h"
 #include "Velmora/ui/Buttons.h"
+#include "Velmora/ui/Field.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/Spinner.h"
@@ -79,6 +80,7 @@ VLDecisionButtons::VLDecisionButtons(const QString &title, const std::optional<Q
         auto *answerRow = new QHBoxLayout;
         answerRow->setSpacing(5);
         m_text = new QLineEdit(this);
+        VLField::follow(m_text);
         m_text->setObjectName(QStringLiteral("vlDecisionText"));
         m_text->setPlaceholderText(QStringLiteral("Ответить словами…"));
         m_text->setFont(VLKitFonts::system(VLKitFonts::TextStyle::Caption));
