@@ -1,11 +1,8 @@
 #pragma once
 
-#include "Velmora/look/Look.h"
-#include "Velmora/ui/Background.h"
-#include "Velmora/ui/Environment.h"
+#include "tests/support/KitWindow.h"
 
 #include <QDir>
-#include <QStackedLayout>
 #include <QWidget>
 
 // Pictures of the lab views, saved under the build folder's shots/, and finding their parts.
@@ -23,13 +20,7 @@ inline QString folder()
 // A window on the kit's background in one scheme, holding `content`.
 inline QWidget *window(QWidget *content, bool dark, const QSize &size)
 {
-    auto *host = new QWidget;
-    VLEnvironment::setColorScheme(host, dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
-    auto *stack = new QStackedLayout(host);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(new VLBackground);
-    stack->addWidget(content);
-    stack->setCurrentWidget(content);
+    QWidget *host = kitWindow(content, dark).release();
     host->resize(size);
     return host;
 }

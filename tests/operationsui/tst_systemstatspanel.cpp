@@ -13,6 +13,7 @@
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
 #include "support/ServiceDoubles.h"
+#include "tests/support/KitWindow.h"
 
 #include <QPushButton>
 #include <QStackedLayout>
@@ -50,13 +51,7 @@ template<typename T> T *part(const QWidget *parent, const char *name)
 // The panel in a window of the look's background, in a scheme.
 std::unique_ptr<QWidget> window(QWidget *content, bool dark, int width)
 {
-    auto host = std::make_unique<QWidget>();
-    VLEnvironment::setColorScheme(host.get(), dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
-    auto *stack = new QStackedLayout(host.get());
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(new VLBackground);
-    stack->addWidget(content);
-    stack->setCurrentWidget(content);
+    auto host = kitWindow(content, dark);
     host->setFixedWidth(width);
     return host;
 }

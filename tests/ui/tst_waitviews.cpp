@@ -9,6 +9,7 @@
 #include "Velmora/ui/OneLineText.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
+#include "tests/support/KitWindow.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -66,13 +67,7 @@ QString textOf(const QWidget *parent, const char *name)
 // A window: the look's background under the content.
 std::unique_ptr<QWidget> window(QWidget *content, bool dark, const QSize &size)
 {
-    auto host = std::make_unique<QWidget>();
-    VLEnvironment::setColorScheme(host.get(), dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
-    auto *stack = new QStackedLayout(host.get());
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(new VLBackground);
-    stack->addWidget(content);
-    stack->setCurrentWidget(content);
+    auto host = kitWindow(content, dark);
     host->resize(size);
     return host;
 }
