@@ -4,7 +4,6 @@
 #include "Velmora/operations/StatFormat.h"
 #include "Velmora/operations/StatStrings.h"
 #include "Velmora/operations/SystemStatsReader.h"
-#include "Velmora/ui/Background.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/OneLineText.h"
@@ -16,7 +15,6 @@
 #include "tests/support/KitWindow.h"
 
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTest>
 
 #include <memory>

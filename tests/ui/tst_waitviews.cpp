@@ -1,7 +1,6 @@
 #include "Velmora/core/Busy.h"
 #include "Velmora/core/Offline.h"
 #include "Velmora/look/Look.h"
-#include "Velmora/ui/Background.h"
 #include "Velmora/ui/BusyLine.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Glyph.h"
@@ -13,7 +12,6 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QStackedLayout>
 #include <QTest>
 #include <QVBoxLayout>
 
