@@ -1,0 +1,116 @@
+#include "Velmora/devices/PairModel.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+constexpr int tickMs = 1500;
+}
+
+VLPairModel::VLPairModel(
+    const QString &lang, const QColor &accent, Load load, Action allow, Action newCode, Now now, QObject *parent)
+    : QObject(parent)
+    , m_text(VLPairText::of(lang))
+    , m_accent(accent)
+    , m_load(std::move(load))
+    , m_allow(std::move(allow))
+    , m_newCode(std::move(newCode))
+    , m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); }))
+    , m_opened(m_now())
+{ }
+
+void VLPairModel::start()
+{
+    m_opened = m_now();
+    m_known.reset();
+    if (m_connected) {
+        m_connected.reset();
+        emit connectedChanged();
+    }
+    if (m_slow) {
+        m_slow = false;
+        emit slowChanged();
+    }
+    refresh();
+    dropTimer();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(tickMs);
+    // A tick does not wait for an earlier load: a slow host gets several loads at once.
+    connect(m_timer, &QTimer::timeout, [self = QPointer(this)] {
+        if (self)
+            self->refresh();
+    });
+    m_timer->start();
+}
+
+void VLPairModel::stop()
+{
+    dropTimer();
+}
+
+void VLPairModel::dropTimer()
+{
+    if (!m_timer)
+        return;
+    delete m_timer; // never from its own tick: only loads' results and the user stop it
+    m_timer = nullptr;
+}
+
+void VLPairModel::refresh()
+{
+    QtConcurrent::run(m_load).then(this, [this](const std::optional<VLPairData> &d) { apply(d); });
+}
+
+void VLPairModel::apply(const std::optional<VLPairData> &d)
+{
+    if (!m_connected && d) {
+        if (const auto p = VLPair::fresh(m_known, d->phones)) {
+            m_connected = p->name;
+            emit connectedChanged();
+            m_data = d;
+            emit dataChanged();
+            dropTimer();
+            if (onConnected)
+                onConnected();
+            return;
+        }
+        if (!m_known) {
+            QSet<QString> ids;
+            for (const VLPairPhone &phone : d->phones)
+                ids.insert(phone.id);
+            m_known = ids;
+        }
+        if (m_data != d) {
+            m_data = d;
+            emit dataChanged();
+        }
+        const bool s = double(m_opened.msecsTo(m_now())) / 1000.0 > 60.0;
+        if (m_slow != s) {
+            m_slow = s;
+            emit slowChanged();
+        }
+        return;
+    }
+    // A load that yields nothing never clears what is shown, and a found phone keeps its screen.
+    if (!m_data && d) {
+        m_data = d;
+        emit dataChanged();
+    }
+}
+
+void VLPairModel::tapAllow()
+{
+    if (m_allowing)
+        return;
+    m_allowing = true;
+    emit allowingChanged();
+    QtConcurrent::run(m_allow).then(this, [this] {
+        m_allowing = false;
+        emit allowingChanged();
+        refresh();
+    });
+}
+
+void VLPairModel::tapNew()
+{
+    QtConcurrent::run(m_newCode).then(this, [this] { refresh(); });
+}

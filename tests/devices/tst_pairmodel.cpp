@@ -1,0 +1,213 @@
+#include "Velmora/devices/PairModel.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <atomic>
+#include <deque>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+
+VLPairPhone phone(const QString &id)
+{
+    return { id, u"Phone "_s + id, QString() };
+}
+
+VLPairData state(const QList<VLPairPhone> &phones, const QString &code = u"111111"_s)
+{
+    VLPairData d;
+    d.on = true;
+    d.addr = u"10.0.0.2"_s;
+    d.link = u"https://pair.local/"_s + code;
+    d.code = code;
+    d.expires = start.addSecs(300);
+    d.phones = phones;
+    return d;
+}
+
+// The host's side: loads answer from a script (the last answer repeats), the clock is set by hand.
+struct Host {
+    QMutex mutex;
+    std::deque<std::optional<VLPairData>> script;
+    std::optional<VLPairData> last;
+    std::atomic<int> loads { 0 };
+    std::atomic<int> allows { 0 };
+    QSemaphore allowGate;
+    QDateTime time = start;
+
+    // A host outlives every load it was asked for.
+    ~Host()
+    {
+        allowGate.release(16); // a failed check must not leave an allow waiting
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void answer(std::optional<VLPairData> d)
+    {
+        QMutexLocker lock(&mutex);
+        script.push_back(std::move(d));
+    }
+
+    std::unique_ptr<VLPairModel> model()
+    {
+        return std::make_unique<VLPairModel>(
+            u"en"_s, QColor(Qt::blue),
+            [this] {
+                QMutexLocker lock(&mutex);
+                ++loads;
+                if (!script.empty()) {
+                    last = script.front();
+                    script.pop_front();
+                }
+                return last;
+            },
+            [this] {
+                ++allows;
+                allowGate.acquire();
+            },
+            [] {}, [this] { return time; });
+    }
+};
+
+} // namespace
+
+class TestPairModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstUsableStateFillsKnownThenANewPhoneConnects()
+    {
+        Host host;
+        host.answer(state({ phone(u"a"_s), phone(u"b"_s) }));
+        auto model = host.model();
+        int called = 0;
+        model->onConnected = [&] { ++called; };
+        model->start();
+        QTRY_VERIFY(model->data().has_value());
+        QCOMPARE(model->known(), std::optional(QSet<QString> { u"a"_s, u"b"_s }));
+        QVERIFY(!model->connected());
+        QVERIFY(model->polling());
+
+        host.answer(state({ phone(u"a"_s), phone(u"c"_s), phone(u"b"_s) }));
+        QTRY_VERIFY(model->connected().has_value());
+        QCOMPARE(*model->connected(), u"Phone c"_s);
+        QCOMPARE(model->data()->phones.size(), 3);
+        QVERIFY(!model->polling());
+        QCOMPARE(called, 1);
+
+        // Later states change nothing shown, and the callback does not run again.
+        const VLPairData shown = *model->data();
+        model->apply(state({ phone(u"d"_s) }, u"999999"_s));
+        model->apply(std::nullopt);
+        QCOMPARE(*model->data(), shown);
+        QCOMPARE(called, 1);
+    }
+
+    void absentLoadsBeforeTheFirstStateReportNoPhone()
+    {
+        Host host;
+        host.answer(std::nullopt);
+        auto model = host.model();
+        model->start();
+        model->apply(std::nullopt);
+        QVERIFY(!model->data());
+        QVERIFY(!model->known());
+        model->apply(state({ phone(u"a"_s) }));
+        QVERIFY(!model->connected());
+        QCOMPARE(model->known(), std::optional(QSet<QString> { u"a"_s }));
+        model->stop();
+    }
+
+    void slowAfterMoreThanAMinute_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("59 s") << qint64(59'000) << true << false;
+        QTest::newRow("60.0 s") << qint64(60'000) << true << false;
+        QTest::newRow("60.001 s") << qint64(60'001) << true << true;
+        QTest::newRow("no state at 90 s") << qint64(90'000) << false << false;
+    }
+    void slowAfterMoreThanAMinute()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(bool, usable);
+        QFETCH(bool, slow);
+        Host host;
+        auto model = host.model();
+        model->start();
+        model->stop();
+        host.time = start.addMSecs(ms);
+        model->apply(usable ? std::optional(state({})) : std::nullopt);
+        QCOMPARE(model->slow(), slow);
+    }
+
+    void startClearsTheWaitButKeepsData()
+    {
+        Host host;
+        host.answer(state({}));
+        auto model = host.model();
+        model->start();
+        QTRY_VERIFY(model->data().has_value());
+        model->stop();
+        host.time = start.addSecs(61);
+        model->apply(state({ phone(u"x"_s) }));
+        QVERIFY(model->connected());
+        host.time = start.addSecs(120);
+        model->apply(state({}, u"222222"_s)); // not a new phone: data stays
+        QVERIFY(!model->slow());
+
+        // The restart's own load answers "nothing" so that what start leaves can be seen.
+        host.answer(std::nullopt);
+        const VLPairData kept = *model->data();
+        model->start();
+        QVERIFY(!model->connected());
+        QVERIFY(!model->known());
+        QVERIFY(!model->slow());
+        QCOMPARE(*model->data(), kept);
+        model->start();
+        QCOMPARE(model->findChildren<QTimer *>().size(), 1);
+        QVERIFY(model->polling());
+        model->stop();
+        QVERIFY(!model->polling());
+    }
+
+    void allowRunsOnceWhileItRuns()
+    {
+        Host host;
+        host.answer(state({}));
+        auto model = host.model();
+        model->tapAllow();
+        model->tapAllow();
+        QVERIFY(model->allowing());
+        QTRY_COMPARE(host.allows.load(), 1);
+        model->tapAllow();
+        QCOMPARE(host.allows.load(), 1);
+        const int loadsBefore = host.loads;
+        host.allowGate.release();
+        QTRY_VERIFY(!model->allowing());
+        QTRY_VERIFY(host.loads > loadsBefore); // the model reloads after the host's answer
+        QTRY_VERIFY(model->data().has_value());
+        QCOMPARE(host.allows.load(), 1);
+    }
+
+    void newCodeReloads()
+    {
+        Host host;
+        host.answer(state({}, u"333333"_s));
+        auto model = host.model();
+        model->tapNew();
+        QTRY_COMPARE(model->data() ? model->data()->code : QString(), u"333333"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPairModel)
+#include "tst_pairmodel.moc"
