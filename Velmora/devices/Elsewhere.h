@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What the user's other devices are and what can be installed on them: the other Macs as the node
@@ -94,6 +95,22 @@ public:
     // Back to the empty model of a fresh start (a refresh under way still lands).
     void resetForTesting();
 
+    // Installing on another Mac: hands the build task to the node app and follows its ticket,
+    // writing the job under the key. Returns at once; on the main thread.
+    void installMac(
+        const QString &project, const QString &name, const VLDevice &device, const QString &key, const QString &via);
+    // The line shown for a ticket's state word; an unknown word is shown as it is.
+    static QString ticketText(const QString &state);
+    // The pause before each look at the node app's state and the number of looks before giving up.
+    static void setWatchLimitsForTesting(int pauseMs, int looks); // 0, 0: back to 3 s and 1900
+
+private:
+    // Stores the job and, when it leaves running for a job with its meta entry, calls onFinish.
+    void setJob(const QString &key, const VLInstallJob &job);
+    void watchTicket(const QString &ticket, const QString &key, const QString &device);
+    void look(const std::shared_ptr<struct TicketWatch> &watch);
+
+public:
 signals:
     void devicesChanged();
     void notesChanged();

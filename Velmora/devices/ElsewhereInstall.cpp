@@ -1,0 +1,203 @@
+#include "Velmora/devices/Elsewhere.h"
+
+#include "Velmora/core/Loopback.h"
+#include "Velmora/devices/Macs.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+// One ticket followed on the node app: what the last look saw and how many looks were made.
+struct TicketWatch {
+    QString ticket;
+    QString key;
+    QString device;
+    QString lastWord;
+    int looks = 0;
+};
+
+namespace {
+
+constexpr int taskTimeoutMs = 15000;
+constexpr int stateTimeoutMs = 5000;
+constexpr int keptLines = 6;
+std::atomic<int> pauseMs { 3000 };
+std::atomic<int> lookLimit { 1900 };
+
+VLLoopbackClient &taskClient()
+{
+    // Lives for the process, like the model that asks through it.
+    static VLLoopbackClient *client = new VLLoopbackClient;
+    return *client;
+}
+
+void keepLast(QStringList &lines)
+{
+    if (lines.size() > keptLines)
+        lines.remove(0, lines.size() - keptLines);
+}
+
+QString textOf(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+} // namespace
+
+void VLElsewhere::setWatchLimitsForTesting(int pause, int looks)
+{
+    pauseMs = pause > 0 ? pause : 3000;
+    lookLimit = looks > 0 ? looks : 1900;
+}
+
+QString VLElsewhere::ticketText(const QString &state)
+{
+    static const QHash<QString, QString> lines {
+        { u"sent"_s, u"Отправлено на тот Мак"_s },
+        { u"accepted"_s, u"Тот Мак принял"_s },
+        { u"working"_s, u"Собирает и ставит…"_s },
+        { u"waiting"_s, u"Ждёт очереди сборок на том Маке"_s },
+        { u"done"_s, u"Готово"_s },
+        { u"failed"_s, u"Не получилось"_s },
+        { u"rejected"_s, u"Тот Мак отклонил"_s },
+    };
+    return lines.value(state, state);
+}
+
+void VLElsewhere::setJob(const QString &key, const VLInstallJob &job)
+{
+    const auto before = m_jobs.constFind(key);
+    const bool wasRunning = before != m_jobs.cend() && before->state == VLInstallJob::State::running;
+    m_jobs.insert(key, job);
+    emit jobsChanged();
+    if (wasRunning && job.state != VLInstallJob::State::running && onFinish) {
+        const auto entry = meta.constFind(key);
+        if (entry != meta.cend())
+            onFinish(entry->project, entry->name, entry->device, job);
+    }
+}
+
+void VLElsewhere::installMac(
+    const QString &project, const QString &name, const VLDevice &device, const QString &key, const QString &via)
+{
+    const std::optional<QString> token = VLMacs::talvoToken(home());
+    if (!token || token->isEmpty()) {
+        setJob(key, { VLInstallJob::State::failed, {}, u"Тальво не настроен"_s });
+        return;
+    }
+    setJob(key,
+        { VLInstallJob::State::running, { u"Отдаю Тальву: собрать и поставить на «"_s + device.name + u"»…"_s }, {} });
+    QJsonObject body;
+    body.insert(u"project"_s, project);
+    body.insert(u"kind"_s, u"build"_s);
+    body.insert(u"args"_s, QJsonArray::fromStringList({ u"--install"_s }));
+    body.insert(u"node"_s, device.id);
+    body.insert(u"title"_s, QString(u"Установить «"_s + name + u"» ("_s + via + u")"_s));
+    VLLoopbackRequest request;
+    request.port = talvoPort();
+    request.path = u"/api/task"_s;
+    request.method = "POST";
+    request.headers = { { "x-talvo-token", token->toUtf8() }, { "content-type", "application/json" } };
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.timeoutMs = taskTimeoutMs;
+    const QString deviceName = device.name;
+    taskClient().send(request, [this, key, deviceName](const VLLoopbackReply &reply) {
+        QMetaObject::invokeMethod(this, [this, key, deviceName, reply] {
+            if (reply.transportFailed) {
+                setJob(key, { VLInstallJob::State::failed, {}, u"Тальво не отвечает"_s });
+                return;
+            }
+            const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
+            const QJsonValue id = answer.value(u"id"_s);
+            if (reply.status == 200 && id.isString()) {
+                watchTicket(id.toString(), key, deviceName);
+                return;
+            }
+            const QJsonValue error = answer.value(u"error"_s);
+            const QString reason = error.isString() ? error.toString() : u"не принял"_s;
+            setJob(key, { VLInstallJob::State::failed, {}, u"✗ Тальво: "_s + reason });
+        });
+    });
+}
+
+void VLElsewhere::watchTicket(const QString &ticket, const QString &key, const QString &device)
+{
+    auto watch = std::make_shared<TicketWatch>();
+    watch->ticket = ticket;
+    watch->key = key;
+    watch->device = device;
+    QTimer::singleShot(pauseMs.load(), this, [this, watch] { look(watch); });
+}
+
+void VLElsewhere::look(const std::shared_ptr<TicketWatch> &watch)
+{
+    // Ends the job for good: the lines stay, the state and the result change together.
+    const auto end = [this, watch](VLInstallJob::State state, const QString &result) {
+        const auto job = m_jobs.constFind(watch->key);
+        if (job == m_jobs.cend())
+            return;
+        setJob(watch->key, { state, job->lines, result });
+    };
+    const auto giveUp
+        = [end] { end(VLInstallJob::State::failed, u"Не дождался ответа от Тальва — смотри «Задачи» в Тальве"_s); };
+    const std::optional<QString> token = VLMacs::talvoToken(home());
+    if (!token || token->isEmpty()) {
+        giveUp();
+        return;
+    }
+    VLLoopbackRequest request;
+    request.port = talvoPort();
+    request.path = u"/api/state"_s;
+    request.headers = { { "x-talvo-token", token->toUtf8() } };
+    request.timeoutMs = stateTimeoutMs;
+    taskClient().send(request, [this, watch, end, giveUp](const VLLoopbackReply &reply) {
+        QMetaObject::invokeMethod(this, [this, watch, end, giveUp, reply] {
+            std::optional<QJsonObject> ticket;
+            if (!reply.transportFailed) {
+                const QJsonValue tickets = QJsonDocument::fromJson(reply.body).object().value(u"tickets"_s);
+                for (const QJsonValue &value : tickets.toArray()) {
+                    const QJsonObject object = value.toObject();
+                    if (object.value(u"id"_s).isString() && object.value(u"id"_s).toString() == watch->ticket) {
+                        ticket = object;
+                        break;
+                    }
+                }
+            }
+            if (ticket) {
+                const QString word = textOf(*ticket, u"status"_s);
+                const QString result = textOf(*ticket, u"result"_s);
+                if (word != watch->lastWord) {
+                    watch->lastWord = word;
+                    const auto job = m_jobs.constFind(watch->key);
+                    if (job != m_jobs.cend()) {
+                        VLInstallJob changed = *job;
+                        changed.lines.append(ticketText(word));
+                        keepLast(changed.lines);
+                        setJob(watch->key, changed);
+                    }
+                }
+                if (word == u"done"_s) {
+                    end(VLInstallJob::State::done,
+                        u"✓ Установлено на «"_s + watch->device + u"»"_s
+                            + (result.isEmpty() ? QString() : u" — "_s + result));
+                    return;
+                }
+                if (word == u"failed"_s || word == u"rejected"_s) {
+                    end(VLInstallJob::State::failed, u"✗ "_s + (result.isEmpty() ? ticketText(word) : result));
+                    return;
+                }
+            }
+            if (++watch->looks >= lookLimit.load()) {
+                giveUp();
+                return;
+            }
+            QTimer::singleShot(pauseMs.load(), this, [this, watch] { look(watch); });
+        });
+    });
+}
