@@ -104,6 +104,10 @@ public:
     // The pause before each look at the node app's state and the number of looks before giving up.
     static void setWatchLimitsForTesting(int pauseMs, int looks); // 0, 0: back to 3 s and 1900
 
+    // Installing on a phone: runs the installer's tool, showing its output in the job as it comes,
+    // and ends the job by the tool's exit. Returns at once; on the main thread.
+    void installPhone(const QString &project, const VLDevice &device, bool build, const QString &key);
+
 private:
     // Stores the job and, when it leaves running for a job with its meta entry, calls onFinish.
     void setJob(const QString &key, const VLInstallJob &job);
@@ -129,4 +133,5 @@ private:
     bool m_loading = false;
     QSet<QString> m_open;
     QHash<QString, VLInstallJob> m_jobs;
+    QHash<QString, class QProcess *> m_processes; // the installer runs of procs, by job key
 };

@@ -6,9 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTimer>
 
 #include <atomic>
+
+#include <signal.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -200,4 +204,85 @@ void VLElsewhere::look(const std::shared_ptr<TicketWatch> &watch)
             QTimer::singleShot(pauseMs.load(), this, [this, watch] { look(watch); });
         });
     });
+}
+
+void VLElsewhere::installPhone(const QString &project, const VLDevice &device, bool build, const QString &key)
+{
+    const std::optional<QString> tool = korBin();
+    if (!tool) {
+        setJob(key, { VLInstallJob::State::failed, {}, u"Корвид не установлен"_s });
+        return;
+    }
+    QStringList arguments { u"install"_s, project, u"--device"_s, device.id };
+    if (build)
+        arguments.append(u"--build-if-missing"_s);
+    auto *process = new QProcess(this);
+    process->setProgram(*tool);
+    process->setArguments(arguments);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // The tool runs in a process group of its own, so that stopping it also stops what it started,
+    // and with the default SIGPIPE, as any program expects.
+    process->setChildProcessModifier([] {
+        ::signal(SIGPIPE, SIG_DFL);
+        sigset_t pipeOnly;
+        sigemptyset(&pipeOnly);
+        sigaddset(&pipeOnly, SIGPIPE);
+        ::sigprocmask(SIG_UNBLOCK, &pipeOnly, nullptr);
+        ::setpgid(0, 0);
+    });
+    setJob(key,
+        { VLInstallJob::State::running, { u"Корвид: "_s + device.typeName() + u" «"_s + device.name + u"»…"_s }, {} });
+
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process, key] {
+        QStringList pieces;
+        const QString chunk = QString::fromUtf8(process->readAllStandardOutput());
+        for (const QString &piece : chunk.split(u'\n', Qt::SkipEmptyParts)) {
+            qsizetype from = 0;
+            qsizetype to = piece.size();
+            while (from < to && (piece.at(from) == u' ' || piece.at(from) == u'\t'))
+                ++from;
+            while (to > from && (piece.at(to - 1) == u' ' || piece.at(to - 1) == u'\t'))
+                --to;
+            if (to > from)
+                pieces.append(piece.mid(from, to - from));
+        }
+        const auto job = m_jobs.constFind(key);
+        if (pieces.isEmpty() || job == m_jobs.cend())
+            return;
+        VLInstallJob changed = *job;
+        changed.lines.append(pieces);
+        keepLast(changed.lines);
+        setJob(key, changed);
+    });
+    const QString deviceName = device.name;
+    connect(process, &QProcess::finished, this, [this, process, key, deviceName](int code, QProcess::ExitStatus how) {
+        procs.remove(key);
+        m_processes.remove(key);
+        process->deleteLater();
+        const QStringList lines = m_jobs.value(key).lines;
+        if (how == QProcess::NormalExit && code == 0) {
+            setJob(key, { VLInstallJob::State::done, lines, u"✓ Установлено на «"_s + deviceName + u"»"_s });
+            return;
+        }
+        QString result;
+        if (how == QProcess::CrashExit)
+            result = u"Остановлено"_s;
+        else
+            result = u"✗ Не получилось — "_s + (lines.isEmpty() ? u"код "_s + QString::number(code) : lines.last());
+        setJob(key, { VLInstallJob::State::failed, lines, result });
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process, key](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        procs.remove(key);
+        m_processes.remove(key);
+        process->deleteLater();
+        setJob(key, { VLInstallJob::State::failed, {}, u"Не запустил Корвид: "_s + process->errorString() });
+    });
+    process->start();
+    if (process->state() != QProcess::NotRunning) {
+        procs.insert(key, process->processId());
+        m_processes.insert(key, process);
+    }
 }
