@@ -2,6 +2,7 @@
 
 #include "Velmora/core/Loopback.h"
 #include "Velmora/devices/Macs.h"
+#include "platform/OwnerAuth.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -284,5 +285,143 @@ void VLElsewhere::installPhone(const QString &project, const VLDevice &device, b
     if (process->state() != QProcess::NotRunning) {
         procs.insert(key, process->processId());
         m_processes.insert(key, process);
+    }
+}
+
+namespace {
+
+const QString waitingLine = u"Жду входа владельца (Touch ID / пароль)…"_s;
+
+QString refusal(const OwnerAuth::Answer &answer)
+{
+    return u"Без входа владельца не ставлю"_s + (answer.error.isEmpty() ? QString() : u" ("_s + answer.error + u")"_s);
+}
+
+} // namespace
+
+quint64 VLElsewhere::openRequest(const QString &project, const QString &name, const QList<VLDevice> &targets)
+{
+    const quint64 token = ++m_lastRequest;
+    for (const VLDevice &device : targets) {
+        const QString k = key(project, device);
+        meta.insert(k, { project, name, device });
+        m_requests.insert(k, token);
+        setJob(k, { VLInstallJob::State::running, { waitingLine }, {} });
+    }
+    return token;
+}
+
+QList<VLDevice> VLElsewhere::stillWaiting(quint64 token, const QString &project, const QList<VLDevice> &targets) const
+{
+    QList<VLDevice> result;
+    for (const VLDevice &device : targets) {
+        const QString k = key(project, device);
+        if (m_requests.value(k) == token && m_jobs.value(k).state == VLInstallJob::State::running)
+            result.append(device);
+    }
+    return result;
+}
+
+void VLElsewhere::install(
+    const QString &project, const QString &name, const VLDevice &device, bool build, const QString &via)
+{
+    const QString k = key(project, device);
+    if (m_jobs.contains(k) && m_jobs.value(k).state == VLInstallJob::State::running)
+        return;
+    const quint64 token = openRequest(project, name, { device });
+    OwnerAuth::shared().ask(u"установить «"_s + name + u"» на «"_s + device.name + u"»"_s,
+        [this, token, project, name, device, build, via](const OwnerAuth::Answer &answer) {
+            if (stillWaiting(token, project, { device }).isEmpty())
+                return; // stopped while the owner was asked
+            const QString k = key(project, device);
+            m_requests.remove(k);
+            if (!answer.granted)
+                setJob(k, { VLInstallJob::State::failed, {}, refusal(answer) });
+            else if (device.kind == VLDevice::Kind::mac)
+                installMac(project, name, device, k, via);
+            else
+                installPhone(project, device, build, k);
+        });
+}
+
+void VLElsewhere::installMany(
+    const QString &project, const QString &name, const QList<VLDevice> &devices, const QString &via)
+{
+    QList<VLDevice> targets;
+    for (const VLDevice &device : devices) {
+        const QString k = key(project, device);
+        if (!(m_jobs.contains(k) && m_jobs.value(k).state == VLInstallJob::State::running))
+            targets.append(device);
+    }
+    if (targets.isEmpty())
+        return;
+    const quint64 token = openRequest(project, name, targets);
+    OwnerAuth::shared().ask(
+        u"установить «"_s + name + u"» на все мои устройства ("_s + QString::number(targets.size()) + u")"_s,
+        [this, token, project, name, targets, via](const OwnerAuth::Answer &answer) {
+            const QList<VLDevice> waiting = stillWaiting(token, project, targets);
+            if (!answer.granted) {
+                for (const VLDevice &device : waiting) {
+                    m_requests.remove(key(project, device));
+                    setJob(key(project, device), { VLInstallJob::State::failed, {}, refusal(answer) });
+                }
+                return;
+            }
+            QList<VLDevice> phones;
+            for (const VLDevice &device : waiting) {
+                if (device.kind == VLDevice::Kind::mac) {
+                    m_requests.remove(key(project, device));
+                    installMac(project, name, device, key(project, device), via);
+                } else {
+                    phones.append(device);
+                }
+            }
+            for (const VLDevice &phone : phones)
+                setJob(key(project, phone),
+                    { VLInstallJob::State::running, { u"В очереди — телефоны ставлю по одному"_s }, {} });
+            if (!phones.isEmpty())
+                runPhoneQueue(token, project, phones);
+        });
+}
+
+void VLElsewhere::runPhoneQueue(quint64 token, const QString &project, QList<VLDevice> phones)
+{
+    while (!phones.isEmpty()) {
+        const VLDevice phone = phones.takeFirst();
+        const QString k = key(project, phone);
+        if (stillWaiting(token, project, { phone }).isEmpty())
+            continue; // stopped while queued, or taken over by a newer request
+        m_requests.remove(k);
+        installPhone(project, phone, true, k);
+        if (!phones.isEmpty()) {
+            // The next phone waits until this one's job no longer runs, looking once a second.
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [this, token, project, phones, k, poll] {
+                if (m_jobs.contains(k) && m_jobs.value(k).state == VLInstallJob::State::running) {
+                    QTimer::singleShot(1000, this, *poll);
+                    return;
+                }
+                *poll = nullptr; // breaks the cycle
+                runPhoneQueue(token, project, phones);
+            };
+            QTimer::singleShot(1000, this, *poll);
+        }
+        return;
+    }
+}
+
+void VLElsewhere::cancel(const QString &project, const VLDevice &device)
+{
+    const QString k = key(project, device);
+    if (QProcess *process = m_processes.value(k)) {
+        const qint64 pid = process->processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGTERM); // the tool leads its own process group
+        return;
+    }
+    if (device.kind != VLDevice::Kind::mac && m_jobs.contains(k)
+        && m_jobs.value(k).state == VLInstallJob::State::running) {
+        m_requests.remove(k);
+        setJob(k, { VLInstallJob::State::failed, {}, u"Остановлено"_s });
     }
 }
