@@ -145,7 +145,7 @@ void TestSendBook::roundTrip()
     QCOMPARE(loaded.history.size(), 2);
     QCOMPARE(loaded.history.at(0).date, at("2025-10-30T13:40:00Z"));
     QCOMPARE(loaded.history.at(0).deviceId, std::optional(u"A1"_s));
-    QCOMPARE(loaded.history.at(1).deviceId, std::optional<QString>());
+    QVERIFY(!loaded.history.at(1).deviceId.has_value());
     QCOMPARE(loaded.devices.at(0).last, std::optional(at("2025-10-30T13:40:00Z")));
     QCOMPARE(loaded.history.at(1), book.history.at(1));
     QCOMPARE(loaded.encoded(), book.encoded());
