@@ -430,6 +430,7 @@ void VLElsewhere::resetForTesting()
     m_open.clear();
     m_jobs.clear();
     procs.clear();
+    m_requests.clear();
     meta.clear();
     onFinish = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What the user's other devices are and what can be installed on them: the other Macs as the node
@@ -94,6 +95,40 @@ public:
     // Back to the empty model of a fresh start (a refresh under way still lands).
     void resetForTesting();
 
+    // Installing on another Mac: hands the build task to the node app and follows its ticket,
+    // writing the job under the key. Returns at once; on the main thread.
+    void installMac(
+        const QString &project, const QString &name, const VLDevice &device, const QString &key, const QString &via);
+    // The line shown for a ticket's state word; an unknown word is shown as it is.
+    static QString ticketText(const QString &state);
+    // The pause before each look at the node app's state and the number of looks before giving up.
+    static void setWatchLimitsForTesting(int pauseMs, int looks); // 0, 0: back to 3 s and 1900
+
+    // Installing on a phone: runs the installer's tool, showing its output in the job as it comes,
+    // and ends the job by the tool's exit. Returns at once; on the main thread.
+    void installPhone(const QString &project, const VLDevice &device, bool build, const QString &key);
+
+    // Installs one project on one device after the owner's consent; ignored while that device's
+    // job runs. Phones may build first when `build` is set. On the main thread.
+    void install(const QString &project, const QString &name, const VLDevice &device, bool build, const QString &via);
+    // Installs on every device whose job does not run, with one consent: the Macs in parallel,
+    // the phones one after another.
+    void installMany(const QString &project, const QString &name, const QList<VLDevice> &devices, const QString &via);
+    // Stops the install: the running tool of a phone, or a phone still waiting; a Mac goes on.
+    void cancel(const QString &project, const VLDevice &device);
+
+private:
+    // Gives each target the request's token and the waiting line; the answer touches only the
+    // targets that still hold the token and a running job.
+    quint64 openRequest(const QString &project, const QString &name, const QList<VLDevice> &targets);
+    QList<VLDevice> stillWaiting(quint64 token, const QString &project, const QList<VLDevice> &targets) const;
+    void runPhoneQueue(quint64 token, const QString &project, QList<VLDevice> phones);
+    // Stores the job and, when it leaves running for a job with its meta entry, calls onFinish.
+    void setJob(const QString &key, const VLInstallJob &job);
+    void watchTicket(const QString &ticket, const QString &key, const QString &device);
+    void look(const std::shared_ptr<struct TicketWatch> &watch);
+
+public:
 signals:
     void devicesChanged();
     void notesChanged();
@@ -112,4 +147,7 @@ private:
     bool m_loading = false;
     QSet<QString> m_open;
     QHash<QString, VLInstallJob> m_jobs;
+    QHash<QString, class QProcess *> m_processes; // the installer runs of procs, by job key
+    QHash<QString, quint64> m_requests; // the token of the request each waiting key belongs to
+    quint64 m_lastRequest = 0;
 };

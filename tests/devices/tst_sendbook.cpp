@@ -1,0 +1,307 @@
+#include "Velmora/devices/SendBook.h"
+
+#include "platform/Home.h"
+#include "tests/support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QDateTime at(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
+
+VLSendRecord record(int n)
+{
+    VLSendRecord r;
+    r.date = at("2025-10-30T13:40:00Z").addSecs(n);
+    r.project = u"Лампа"_s;
+    r.name = u"Лампа"_s;
+    r.method = u"airdrop"_s;
+    r.target = u"AirDrop"_s;
+    r.ok = true;
+    r.result = u"✓ отправлено %1"_s.arg(n);
+    return r;
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+}
+
+const QByteArray fixture = R"({
+  "devices" : [
+    {
+      "id" : "A1",
+      "kind" : "iphone",
+      "last" : "2025-10-30T13:40:00Z",
+      "name" : "Телефон Ани"
+    },
+    {
+      "id" : "node-2",
+      "kind" : "mac",
+      "name" : "Студия"
+    }
+  ],
+  "history" : [
+    {
+      "date" : "2025-10-30T13:40:00Z",
+      "deviceId" : "A1",
+      "id" : "0F0E0D0C-0B0A-4908-8706-050403020100",
+      "method" : "device",
+      "name" : "Лампа",
+      "ok" : true,
+      "project" : "lamp",
+      "result" : "✓ Корвид: установлено",
+      "target" : "Телефон Ани",
+      "version" : "1.2/3"
+    },
+    {
+      "date" : "2025-10-31T08:00:05Z",
+      "id" : "11111111-2222-4333-8444-555555555555",
+      "method" : "icloud",
+      "name" : "Лампа",
+      "ok" : false,
+      "project" : "lamp",
+      "result" : "",
+      "target" : "iCloud Drive",
+      "version" : ""
+    }
+  ]
+})";
+
+VLSendBook fixtureBook()
+{
+    VLSendBook book;
+    VLSendRecord first;
+    first.id = u"0F0E0D0C-0B0A-4908-8706-050403020100"_s;
+    first.date = at("2025-10-30T13:40:00.700Z"); // written in whole seconds
+    first.project = u"lamp"_s;
+    first.name = u"Лампа"_s;
+    first.method = u"device"_s;
+    first.target = u"Телефон Ани"_s;
+    first.deviceId = u"A1"_s;
+    first.version = u"1.2/3"_s;
+    first.ok = true;
+    first.result = u"✓ Корвид: установлено"_s;
+    VLSendRecord second;
+    second.id = u"11111111-2222-4333-8444-555555555555"_s;
+    second.date = at("2025-10-31T08:00:05Z");
+    second.project = u"lamp"_s;
+    second.name = u"Лампа"_s;
+    second.method = u"icloud"_s;
+    second.target = u"iCloud Drive"_s;
+    book.note(first, VLDevice { u"A1"_s, u"Телефон Ани"_s, VLDevice::Kind::iphone, true, {} });
+    book.note(second, std::nullopt);
+    book.remember({ u"node-2"_s, u"Студия"_s, VLDevice::Kind::mac, true, {} }, std::nullopt);
+    return book;
+}
+
+} // namespace
+
+class TestSendBook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writtenLayout();
+    void roundTrip();
+    void unreadableFilesGiveTheEmptyBook_data();
+    void unreadableFilesGiveTheEmptyBook();
+    void unreadableFileIsSetAsideOnce();
+    void historyKeepsTheNewest200();
+    void rememberAndLastSent();
+    void mergedAddsKnownDevicesOffline();
+    void icons_data();
+    void icons();
+    void newIdsAreUpperCase();
+    void defaultFileFollowsTheAccountHome();
+};
+
+void TestSendBook::writtenLayout()
+{
+    QCOMPARE(fixtureBook().encoded().value_or(QByteArray()), fixture);
+}
+
+void TestSendBook::roundTrip()
+{
+    TestHome home;
+    const QString path = home.file(u"Library/Application Support/Velmora/передачи.json"_s);
+    const VLSendBook book = fixtureBook();
+    QVERIFY(book.save(path));
+    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    bool unreadable = true;
+    const VLSendBook loaded = VLSendBook::load(path, &unreadable);
+    QVERIFY(!unreadable);
+    QCOMPARE(loaded.history.size(), 2);
+    QCOMPARE(loaded.history.at(0).date, at("2025-10-30T13:40:00Z"));
+    QCOMPARE(loaded.history.at(0).deviceId, std::optional(u"A1"_s));
+    QVERIFY(!loaded.history.at(1).deviceId.has_value());
+    QCOMPARE(loaded.devices.at(0).last, std::optional(at("2025-10-30T13:40:00Z")));
+    QCOMPARE(loaded.history.at(1), book.history.at(1));
+    QCOMPARE(loaded.encoded(), book.encoded());
+
+    bool missing = true;
+    QCOMPARE(VLSendBook::load(home.file(u"nothing.json"_s), &missing), VLSendBook());
+    QVERIFY(!missing);
+}
+
+void TestSendBook::unreadableFilesGiveTheEmptyBook_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("record without result") << QByteArray(R"("result" : "",)") << QByteArray();
+    QTest::newRow("fractional seconds") << QByteArray("2025-10-31T08:00:05Z") << QByteArray("2025-10-31T08:00:05.250Z");
+    QTest::newRow("offset instead of Z") << QByteArray("2025-10-31T08:00:05Z")
+                                         << QByteArray("2025-10-31T11:00:05+03:00");
+    QTest::newRow("device last fractional")
+        << QByteArray(R"("last" : "2025-10-30T13:40:00Z")") << QByteArray(R"("last" : "2025-10-30T13:40:00.1Z")");
+    QTest::newRow("ok as text") << QByteArray(R"("ok" : false)") << QByteArray(R"("ok" : "false")");
+    QTest::newRow("deviceId null") << QByteArray(R"("deviceId" : "A1")") << QByteArray(R"("deviceId" : null)");
+    QTest::newRow("device without kind") << QByteArray(R"("kind" : "mac",)") << QByteArray();
+    QTest::newRow("no devices key") << QByteArray(R"("devices" :)") << QByteArray(R"("other" :)");
+    QTest::newRow("not JSON") << QByteArray("  ]\n}") << QByteArray();
+}
+
+void TestSendBook::unreadableFilesGiveTheEmptyBook()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QVERIFY(fixture.contains(from));
+    TestHome home;
+    const QString path = home.file(u"передачи.json"_s);
+    put(path, QByteArray(fixture).replace(from, to));
+    bool unreadable = false;
+    QCOMPARE(VLSendBook::load(path, &unreadable), VLSendBook());
+    QVERIFY(unreadable);
+}
+
+void TestSendBook::unreadableFileIsSetAsideOnce()
+{
+    TestHome home;
+    const QString path = home.file(u"Velmora/передачи.json"_s);
+    const QByteArray broken = "{\"devices\": [], \"history\": [{\"id\": 1}]}";
+    put(path, broken);
+    bool unreadable = false;
+    VLSendBook book = VLSendBook::load(path, &unreadable);
+    QVERIFY(unreadable);
+
+    book.note(record(1), std::nullopt);
+    QVERIFY(book.save(path, &unreadable));
+    QVERIFY(!unreadable);
+    const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({ u"передачи.json.broken-*"_s });
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(QRegularExpression(u"^передачи\\.json\\.broken-\\d{8}T\\d{6}Z$"_s).match(aside.first()).hasMatch());
+    QFile kept(QFileInfo(path).absolutePath() + u"/"_s + aside.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), broken);
+    QCOMPARE(VLSendBook::load(path).history.size(), 1);
+
+    book.note(record(2), std::nullopt);
+    QVERIFY(book.save(path, &unreadable));
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({ u"передачи.json.broken-*"_s }).size(), 1);
+    QCOMPARE(VLSendBook::load(path).history.size(), 2);
+}
+
+void TestSendBook::historyKeepsTheNewest200()
+{
+    VLSendBook book;
+    for (int n = 1; n <= 200; ++n)
+        book.note(record(n), std::nullopt);
+    QCOMPARE(book.history.size(), 200);
+    QCOMPARE(book.history.first().result, u"✓ отправлено 1"_s);
+    book.note(record(201), std::nullopt);
+    QCOMPARE(book.history.size(), 200);
+    QCOMPARE(book.history.first().result, u"✓ отправлено 2"_s);
+    QCOMPARE(book.history.last().result, u"✓ отправлено 201"_s);
+}
+
+void TestSendBook::rememberAndLastSent()
+{
+    VLSendBook book;
+    const VLDevice phone { u"A1"_s, u"Телефон"_s, VLDevice::Kind::iphone, true, {} };
+    VLSendRecord first = record(1);
+    book.note(first, phone);
+    QCOMPARE(book.devices.size(), 1);
+    QCOMPARE(book.lastSent(u"A1"_s), std::optional(first.date));
+
+    VLSendRecord second = record(60);
+    book.note(second, VLDevice { u"A1"_s, u"Телефон Ани"_s, VLDevice::Kind::iphone, true, {} });
+    QCOMPARE(book.devices.size(), 1);
+    QCOMPARE(book.devices.first().name, u"Телефон Ани"_s);
+    QCOMPARE(book.lastSent(u"A1"_s), std::optional(second.date));
+
+    book.remember({ u"A1"_s, u"Айфон"_s, VLDevice::Kind::android, true, {} }, std::nullopt);
+    QCOMPARE(book.devices.size(), 1);
+    QCOMPARE(book.devices.first(), (VLKnownDevice { u"A1"_s, u"Айфон"_s, u"iphone"_s, second.date }));
+    QCOMPARE(book.lastSent(u"B2"_s), std::optional<QDateTime>());
+    book.remember({ u"B2"_s, u"Студия"_s, VLDevice::Kind::mac, true, {} }, std::nullopt);
+    QCOMPARE(book.lastSent(u"B2"_s), std::optional<QDateTime>());
+}
+
+void TestSendBook::mergedAddsKnownDevicesOffline()
+{
+    VLSendBook book;
+    book.devices = { { u"A1"_s, u"Телефон"_s, u"iphone"_s, {} }, { u"T9"_s, u"Планшет"_s, u"tablet"_s, {} },
+        { u"P3"_s, u"Пиксель"_s, u"android"_s, {} } };
+    const QList<VLDevice> live { { u"P3"_s, u"Pixel"_s, VLDevice::Kind::android, true, u"USB"_s },
+        { u"A1"_s, u"Телефон"_s, VLDevice::Kind::iphone, true, {} } };
+    const QList<VLDevice> merged = book.merged(live);
+    QCOMPARE(merged.size(), 3);
+    QCOMPARE(merged.mid(0, 2), live);
+    QCOMPARE(merged.at(2), (VLDevice { u"T9"_s, u"Планшет"_s, VLDevice::Kind::mac, false, u"запомнено"_s }));
+    QCOMPARE(book.merged(merged), merged);
+}
+
+void TestSendBook::icons_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("device") << u"device"_s << u"📲"_s;
+    QTest::newRow("airdrop") << u"airdrop"_s << u"📤"_s;
+    QTest::newRow("icloud") << u"icloud"_s << u"☁️"_s;
+    QTest::newRow("link") << u"link"_s << u"🔗"_s;
+    QTest::newRow("wifi") << u"wifi"_s << u"📶"_s;
+    QTest::newRow("other") << u"Device"_s << u"•"_s;
+}
+
+void TestSendBook::icons()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, icon);
+    VLSendRecord r;
+    r.method = method;
+    QCOMPARE(r.icon(), icon);
+    if (method == u"icloud"_s)
+        QCOMPARE(icon.size(), 2);
+}
+
+void TestSendBook::newIdsAreUpperCase()
+{
+    const QString id = VLSendRecord().id;
+    QVERIFY(
+        QRegularExpression(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s).match(id).hasMatch());
+    QVERIFY(VLSendRecord().id != id);
+}
+
+void TestSendBook::defaultFileFollowsTheAccountHome()
+{
+    TestHome home;
+    Home::setAccountHomeForTesting(home.path());
+    QCOMPARE(VLSendBook::file(), home.path() + u"/Library/Application Support/Velmora/передачи.json"_s);
+    VLSendBook::setFile(home.file(u"elsewhere.json"_s));
+    QCOMPARE(VLSendBook::file(), home.file(u"elsewhere.json"_s));
+    Home::setAccountHomeForTesting({});
+}
+
+QTEST_GUILESS_MAIN(TestSendBook)
+#include "tst_sendbook.moc"
