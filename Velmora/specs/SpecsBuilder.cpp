@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <QSet>
 
@@ -520,6 +521,145 @@ QList<VLSpecTask> tasksNotPostponed(const QList<VLSpecTask> &tasks)
 QList<VLSpecTask> tasksAwaitingReview(const QList<VLSpecTask> &tasks)
 {
     return tasksWhere(tasks, [](const QString &s) { return s == u"review"; });
+}
+
+namespace {
+
+QDateTime localMidnight(const QString &text, const QString &format)
+{
+    static const QLocale russian(QStringLiteral("ru_RU"));
+    const QDate date = russian.toDate(text, format);
+    return date.isValid() ? date.startOfDay() : QDateTime();
+}
+
+bool mentions(const QString &text, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (text.contains(key, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QList<VLSpecNote> newestFirst(const QList<VLSpecNote> &notes, qsizetype limit)
+{
+    QList<VLSpecNote> kept = VLSpecsBuilder::dedupe(notes);
+    VLSpecsBuilder::sortNotes(kept);
+    return kept.mid(0, limit);
+}
+
+} // namespace
+
+QList<VLSpecNote> decisionsMD(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    struct Section {
+        QString heading;
+        QStringList body;
+    };
+    QList<Section> sections;
+    Section current;
+    auto close = [&sections, &current] {
+        const bool blank = std::all_of(
+            current.body.cbegin(), current.body.cend(), [](const QString &line) { return trimAll(line).isEmpty(); });
+        if (!current.heading.isEmpty() || !blank)
+            sections.append(current);
+    };
+    for (const QString &line : text.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("## ")) || line.startsWith(QStringLiteral("### "))) {
+            close();
+            current = { trimmed(line, [](QChar c) { return c == u'#' || c == u' '; }), {} };
+        } else if (!line.startsWith(QStringLiteral("# "))) {
+            current.body.append(line);
+        }
+    }
+    close();
+
+    QList<VLSpecNote> notes;
+    for (const Section &section : sections.mid(std::max<qsizetype>(0, sections.size() - 10))) {
+        const QString body = trimAll(section.body.join(u'\n'));
+        const QString note = section.heading.isEmpty() ? body : section.heading + u'\n' + body;
+        notes.append({ dateIn(section.heading), clip(note, 700), QStringLiteral("decision") });
+    }
+    return notes;
+}
+
+std::optional<QDateTime> dateIn(const QString &text)
+{
+    static const IcuRegex dayFirst(QStringLiteral("\\d{2}\\.\\d{2}\\.\\d{4}"));
+    static const IcuRegex iso(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+    for (const auto &[pattern, format] :
+        { std::pair { &dayFirst, QStringLiteral("dd.MM.yyyy") }, std::pair { &iso, QStringLiteral("yyyy-MM-dd") } }) {
+        if (const std::optional<IcuRegex::Match> match = firstMatch(*pattern, text)) {
+            const QDateTime date = localMidnight(match->captured.first(), format);
+            return date.isValid() ? std::optional(date) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<VLSpecNote> comments(const QList<VLSpecTask> &tasks, const VLSpecsInput &input, const QString &key,
+    const QString &code, const QString &folderName, const VLSpecFiles &files)
+{
+    QStringList keys;
+    for (const QString &candidate : { code, folderName }) {
+        if (VLGraphemes::count(candidate) >= 3)
+            keys.append(candidate);
+    }
+    QList<VLSpecNote> notes;
+    for (qsizetype i = 0; i < input.decisions.size(); ++i) {
+        const VLSpecNote &note = input.decisions.at(i);
+        const QString recorded = input.decisionKeys.value(i);
+        if ((!code.isEmpty() && code == recorded) || mentions(note.text, keys))
+            notes.append(note);
+    }
+    for (const VLSpecNote &note : input.ownerLog) {
+        if (mentions(note.text, keys))
+            notes.append(note);
+    }
+    if (input.stopped.contains(key))
+        notes.append(
+            { std::nullopt, QStringLiteral("Остановлен: ") + input.stopped.value(key), QStringLiteral("stop") });
+
+    static const QStringList leaveItPhrases { QStringLiteral("реши сам"), QStringLiteral("разрешил"),
+        QStringLiteral("доверил"), QStringLiteral("думай сам") };
+    for (const VLSpecTask &task : tasks) {
+        if (task.question.isEmpty() && task.answer.isEmpty())
+            continue;
+        QString text = task.question.isEmpty() ? QString() : QStringLiteral("Вопрос: ") + task.question;
+        QString kind = QStringLiteral("question");
+        if (!task.answer.isEmpty()) {
+            if (!text.isEmpty())
+                text += u'\n';
+            const bool leftToAgent = mentions(task.answer, leaveItPhrases);
+            text += leftToAgent ? QStringLiteral("Авто-решение «Думай сама»: ") : QStringLiteral("Ответ: ");
+            text += firstSentence(task.answer, 260);
+            kind = leftToAgent ? QStringLiteral("auto") : QStringLiteral("answer");
+        }
+        notes.append({ task.updated, text, kind });
+    }
+    notes.append(decisionsMD(files.decisions));
+    return newestFirst(notes, 30);
+}
+
+QList<VLSpecNote> timeline(const QList<VLSpecTask> &tasks, const VLSpecFiles &files, const QList<VLSpecNote> &comments)
+{
+    QList<VLSpecNote> notes;
+    for (const VLSpecTask &task : tasks) {
+        const QString title = shortTitle(task.title);
+        if (task.created)
+            notes.append({ task.created, QStringLiteral("Поставлено: ") + title, QStringLiteral("task") });
+        if (task.finished)
+            notes.append({ task.finished, QStringLiteral("Сделано: ") + title, QStringLiteral("task") });
+    }
+    for (const VLSpecCommit &commit : files.commits)
+        notes.append({ commit.date, QStringLiteral("Коммит: ") + commit.subject, QStringLiteral("commit") });
+    if (files.firstCommit)
+        notes.append({ files.firstCommit, QStringLiteral("Первый коммит"), QStringLiteral("commit") });
+    for (const VLSpecNote &comment : timelineNotes(comments))
+        notes.append({ comment.date, clip(firstSentence(comment.text, 200), 120), comment.kind });
+    return newestFirst(notes, 20);
 }
 
 } // namespace VLSpecsBuilder

@@ -71,4 +71,20 @@ QList<VLSpecTask> finishedTasks(const QList<VLSpecTask> &tasks);
 QList<VLSpecTask> tasksNotPostponed(const QList<VLSpecTask> &tasks);
 QList<VLSpecTask> tasksAwaitingReview(const QList<VLSpecTask> &tasks);
 
+// The decision notes of a project's "DECISIONS.md": one per "## " or "### " section (and one for
+// non-blank text before the first), the last 10 in file order, each dated by its heading.
+QList<VLSpecNote> decisionsMD(const QString &text);
+// The first date in the text, day-first ("12.03.2025") preferred over ISO ("2025-03-12"), read as
+// local midnight; nothing when there is none or it is no real date.
+std::optional<QDateTime> dateIn(const QString &text);
+
+// A card's comments: the decisions and owner's messages that concern the project (by its code or
+// folder name), its stop reason, the questions and answers of its tasks and its own decisions,
+// distinct, newest first, at most 30. The tasks come in creation order.
+QList<VLSpecNote> comments(const QList<VLSpecTask> &tasks, const VLSpecsInput &input, const QString &key,
+    const QString &code, const QString &folderName, const VLSpecFiles &files);
+// A card's timeline: tasks queued and done, commits and the dated comments shortened, distinct,
+// newest first, at most 20.
+QList<VLSpecNote> timeline(const QList<VLSpecTask> &tasks, const VLSpecFiles &files, const QList<VLSpecNote> &comments);
+
 } // namespace VLSpecsBuilder

@@ -70,6 +70,14 @@ private slots:
     void stateTexts();
     void sortsAreStable();
     void selections();
+    void decisionFile();
+    void decisionFileKeepsLastTen();
+    void datesIn_data();
+    void datesIn();
+    void commentsOfProject();
+    void questionsAndAnswers_data();
+    void questionsAndAnswers();
+    void timelineOfProject();
 };
 
 void TestSpecsBuilder::clipLimits_data()
@@ -519,6 +527,174 @@ void TestSpecsBuilder::selections()
     QCOMPARE(ids(finishedTasks(tasks)), (QStringList { "0", "2", "4" }));
     QCOMPARE(ids(tasksNotPostponed(tasks)), (QStringList { "0", "2", "3", "4" }));
     QCOMPARE(ids(tasksAwaitingReview(tasks)), (QStringList { "2", "4" }));
+}
+
+void TestSpecsBuilder::decisionFile()
+{
+    const QString text = QStringLiteral("Вступление проекта\n# Решения\n## 12.03.2025 Выбор базы\nБерём SQLite.\n"
+                                        "## Без даты\n\n   \n");
+    const QList<VLSpecNote> notes = decisionsMD(text);
+    const QList<VLSpecNote> expected {
+        { std::nullopt, QStringLiteral("Вступление проекта"), QStringLiteral("decision") },
+        { QDateTime(QDate(2025, 3, 12), QTime(0, 0)), QStringLiteral("12.03.2025 Выбор базы\nБерём SQLite."),
+            QStringLiteral("decision") },
+        { std::nullopt, QStringLiteral("Без даты\n"), QStringLiteral("decision") },
+    };
+    QCOMPARE(notes, expected);
+    QCOMPARE(notes.at(1).date->timeSpec(), Qt::LocalTime);
+    // Blank text before the first section is dropped, and so is an empty file.
+    QCOMPARE(decisionsMD(QStringLiteral("\n  \n### Одно\nтекст")).size(), 1);
+    QVERIFY(decisionsMD(QString()).isEmpty());
+}
+
+void TestSpecsBuilder::decisionFileKeepsLastTen()
+{
+    QString text;
+    for (int i = 1; i <= 12; ++i)
+        text += QStringLiteral("## Раздел %1\n%2\n")
+                    .arg(i)
+                    .arg(i == 12 ? repeated(QStringLiteral("я"), 800) : QString());
+    const QList<VLSpecNote> notes = decisionsMD(text);
+    QCOMPARE(notes.size(), 10);
+    QCOMPARE(notes.first().text, QStringLiteral("Раздел 3\n"));
+    QCOMPARE(VLGraphemes::count(notes.last().text), 700);
+    QVERIFY(notes.last().text.endsWith(u'…'));
+}
+
+void TestSpecsBuilder::datesIn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<QDateTime>>("expected");
+    QTest::newRow("day first preferred") << QStringLiteral("2025-03-12 и 01.02.2024")
+                                         << std::optional(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    QTest::newRow("iso") << QStringLiteral("Итог 2025-03-12")
+                         << std::optional(QDateTime(QDate(2025, 3, 12), QTime(0, 0)));
+    QTest::newRow("first match only") << QStringLiteral("31.02.2024 и 01.02.2024") << std::optional<QDateTime>();
+    QTest::newRow("none") << QStringLiteral("12.3.2025") << std::optional<QDateTime>();
+}
+
+void TestSpecsBuilder::datesIn()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<QDateTime>, expected);
+    QCOMPARE(dateIn(text), expected);
+}
+
+void TestSpecsBuilder::commentsOfProject()
+{
+    VLSpecsInput input;
+    input.decisions = { { at(10), QStringLiteral("По ключу P7"), QStringLiteral("decision") },
+        { at(20), QStringLiteral("Упомянут P7 в тексте"), QStringLiteral("decision") },
+        { at(30), QStringLiteral("Для App берём тёмную тему"), QStringLiteral("decision") },
+        { at(40), QStringLiteral("Чужое"), QStringLiteral("decision") } };
+    input.decisionKeys = { QStringLiteral("P7"), QStringLiteral("P8") };
+    input.ownerLog = { { at(50), QStringLiteral("про APP и app"), QStringLiteral("owner") },
+        { at(60), QStringLiteral("Для App берём тёмную тему"), QStringLiteral("owner") },
+        { at(70), QStringLiteral("про другое"), QStringLiteral("owner") } };
+    input.stopped.insert(QStringLiteral("/p/app"), QStringLiteral("нет денег"));
+    VLSpecFiles files;
+    files.decisions = QStringLiteral("## 01.01.1960 Выбор базы\nБерём SQLite.");
+    const QList<VLSpecNote> notes
+        = comments({}, input, QStringLiteral("/p/app"), QStringLiteral("P7"), QStringLiteral("app"), files);
+    QStringList texts;
+    for (const VLSpecNote &note : notes)
+        texts << note.text;
+    // Newest first, undated last, a repeated text once (the decision, listed first, stays).
+    QCOMPARE(texts,
+        (QStringList { QStringLiteral("про APP и app"), QStringLiteral("Для App берём тёмную тему"),
+            QStringLiteral("По ключу P7"), QStringLiteral("01.01.1960 Выбор базы\nБерём SQLite."),
+            QStringLiteral("Остановлен: нет денег") }));
+    QCOMPARE(notes.at(1).kind, QStringLiteral("decision"));
+    QCOMPARE(notes.last().kind, QStringLiteral("stop"));
+
+    // An empty code never matches an empty key.
+    const QList<VLSpecNote> none = comments({}, input, QStringLiteral("/p/x"), QString(), QStringLiteral("xy"), {});
+    QVERIFY(none.isEmpty());
+
+    // At most 30, the newest.
+    input = {};
+    for (int i = 0; i < 35; ++i)
+        input.ownerLog.append({ at(i), QStringLiteral("app %1").arg(i), QStringLiteral("owner") });
+    const QList<VLSpecNote> many = comments({}, input, QString(), QString(), QStringLiteral("app"), {});
+    QCOMPARE(many.size(), 30);
+    QCOMPARE(many.first().text, QStringLiteral("app 34"));
+    QCOMPARE(many.last().text, QStringLiteral("app 5"));
+}
+
+void TestSpecsBuilder::questionsAndAnswers_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("left to agent") << QStringLiteral("Какой цвет?") << QStringLiteral("ок, реши сама")
+                                   << QStringLiteral("Вопрос: Какой цвет?\nАвто-решение «Думай сама»: ок, реши сама")
+                                   << QStringLiteral("auto");
+    QTest::newRow("capital phrase") << QString() << QStringLiteral("ДОВЕРИЛ тебе")
+                                    << QStringLiteral("Авто-решение «Думай сама»: ДОВЕРИЛ тебе")
+                                    << QStringLiteral("auto");
+    QTest::newRow("answer") << QStringLiteral("Какой цвет?")
+                            << QStringLiteral("Синий, как у логотипа компании. Подробнее потом.")
+                            << QStringLiteral("Вопрос: Какой цвет?\nОтвет: Синий, как у логотипа компании.")
+                            << QStringLiteral("answer");
+    QTest::newRow("question only") << QStringLiteral("Какой цвет?") << QString()
+                                   << QStringLiteral("Вопрос: Какой цвет?") << QStringLiteral("question");
+}
+
+void TestSpecsBuilder::questionsAndAnswers()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    QFETCH(QString, text);
+    QFETCH(QString, kind);
+    VLSpecTask task;
+    task.question = question;
+    task.answer = answer;
+    task.updated = at(100);
+    VLSpecTask silent;
+    silent.updated = at(200);
+    const QList<VLSpecNote> notes = comments({ task, silent }, {}, QString(), QString(), QString(), {});
+    QCOMPARE(notes, (QList<VLSpecNote> { { at(100), text, kind } }));
+}
+
+void TestSpecsBuilder::timelineOfProject()
+{
+    auto task = [](const QString &title, qint64 created, std::optional<qint64> finished) {
+        VLSpecTask t;
+        t.title = title;
+        t.created = at(created);
+        if (finished)
+            t.finished = at(*finished);
+        return t;
+    };
+    const QList<VLSpecTask> tasks { task(QStringLiteral("P7 · Вход"), 10, 40),
+        task(QStringLiteral("P7 · Вход"), 20, {}) };
+    VLSpecFiles files;
+    files.commits = { { QStringLiteral("abc"), QStringLiteral("Первый экран"), at(30) } };
+    files.firstCommit = at(5);
+    const QList<VLSpecNote> comments {
+        { at(50), QStringLiteral("Решили так: берём базу SQLite, потому что она проще. Потом посмотрим."),
+            QStringLiteral("decision") },
+        { std::nullopt, QStringLiteral("Без даты"), QStringLiteral("decision") },
+        { at(60), QStringLiteral("Коммит из комментариев"), QStringLiteral("commit") },
+        { at(70), repeated(QStringLiteral("д"), 150), QStringLiteral("owner") },
+    };
+    const QList<VLSpecNote> expected {
+        { at(70), repeated(QStringLiteral("д"), 119) + u'…', QStringLiteral("owner") },
+        { at(50), QStringLiteral("Решили так: берём базу SQLite, потому что она проще."), QStringLiteral("decision") },
+        { at(40), QStringLiteral("Сделано: Вход"), QStringLiteral("task") },
+        { at(30), QStringLiteral("Коммит: Первый экран"), QStringLiteral("commit") },
+        { at(10), QStringLiteral("Поставлено: Вход"), QStringLiteral("task") },
+        { at(5), QStringLiteral("Первый коммит"), QStringLiteral("commit") },
+    };
+    QCOMPARE(timeline(tasks, files, comments), expected);
+
+    QList<VLSpecTask> many;
+    for (int i = 0; i < 25; ++i)
+        many.append(task(QStringLiteral("Задача %1").arg(i), i, {}));
+    const QList<VLSpecNote> cut = timeline(many, {}, {});
+    QCOMPARE(cut.size(), 20);
+    QCOMPARE(cut.first().text, QStringLiteral("Поставлено: Задача 24"));
 }
 
 QTEST_GUILESS_MAIN(TestSpecsBuilder)
