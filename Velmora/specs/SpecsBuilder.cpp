@@ -2,6 +2,7 @@
 
 #include "Velmora/core/Graphemes.h"
 #include "Velmora/core/IcuRegex.h"
+#include "Velmora/lab/QueueLive.h"
 #include "platform/Home.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -660,6 +662,274 @@ QList<VLSpecNote> timeline(const QList<VLSpecTask> &tasks, const VLSpecFiles &fi
     for (const VLSpecNote &comment : timelineNotes(comments))
         notes.append({ comment.date, clip(firstSentence(comment.text, 200), 120), comment.kind });
     return newestFirst(notes, 20);
+}
+
+namespace {
+
+bool isActiveLight(const QString &light)
+{
+    return lightRank(light) < 9;
+}
+
+// The name without a project suffix after " · " and without enclosing guillemets.
+QString bareName(QString name)
+{
+    const qsizetype dot = name.indexOf(QStringLiteral(" · "));
+    if (dot >= 0)
+        name = name.left(dot);
+    if (name.startsWith(u'«') && name.endsWith(u'»') && name.count(u'«') == 1)
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// Working minutes of a task: from its reported time when that is a sane positive number, else
+// from its start and finish; below 2 reads as 1.
+std::optional<qint64> minutesOf(const VLSpecTask &task)
+{
+    std::optional<qint64> minutes;
+    constexpr double largest = 9.0e18; // within qint64 after rounding
+    if (task.ms && std::isfinite(*task.ms) && *task.ms > 0 && *task.ms / 60000.0 < largest)
+        minutes = std::llround(*task.ms / 60000.0);
+    else if (task.created && task.finished)
+        minutes = task.created->secsTo(*task.finished) / 60;
+    if (minutes && *minutes < 2)
+        minutes = 1;
+    return minutes;
+}
+
+std::optional<QDateTime> latest(std::optional<QDateTime> a, const std::optional<QDateTime> &b)
+{
+    return dateLess(a, b) ? b : a;
+}
+
+} // namespace
+
+VLSpec spec(const QString &key, const QString &dir, const QList<VLSpecTask> &tasks,
+    const std::optional<VLSpecProgram> &program, const VLSpecFiles &files, const VLSpecsInput &input)
+{
+    static const IcuRegex featureLine(QStringLiteral("^(- \\[.\\] )?\\*{0,2}F\\d+[a-z]?[.:*]"));
+    const QString folderName = dir.section(u'/', -1, -1, QString::SectionSkipEmpty);
+    const QString firstTz = files.tz.isEmpty() ? QString() : files.tz.first().text;
+    const bool stopped = (program && program->stopped) || input.stopped.contains(key);
+
+    VLSpec card;
+    card.id = key;
+    card.dir = dir;
+
+    card.code = program ? program->code : QString();
+    if (card.code.isEmpty()) {
+        const QStringList pieces = files.card.split(u' ', Qt::SkipEmptyParts);
+        if (!pieces.isEmpty() && pieces.first().startsWith(u'P'))
+            card.code = pieces.first();
+    }
+
+    QString programName = program ? clean(program->name) : QString();
+    if (programName.compare(folderName, Qt::CaseInsensitive) == 0)
+        programName.clear();
+    const QStringList names { programName, input.registryNames.value(key), titleOfReadme(files.readme),
+        titleOfTz(firstTz), tasks.isEmpty() ? QString() : nameFromTitle(tasks.first().title), folderName };
+    for (const QString &name : names) {
+        if (!name.isEmpty()) {
+            card.name = bareName(name);
+            break;
+        }
+    }
+
+    for (const VLSpecFiles::Tz &tz : files.tz)
+        card.tzFiles.append(tz.name);
+
+    card.understood = understood(files.card, firstTz);
+    if (card.understood.isEmpty() && !tasks.isEmpty())
+        card.understood = clip(firstSentence(tasks.first().text, 200), 180);
+
+    QStringList parts;
+    if (!files.card.isEmpty())
+        parts.append(files.card);
+    for (const VLSpecFiles::Tz &tz : files.tz)
+        parts.append(QStringLiteral("— ") + tz.name + QStringLiteral(" —\n") + clip(tz.text, 3500));
+    card.understoodFull = clip(parts.join(QStringLiteral("\n\n")), 9000);
+
+    card.tzUpdated = files.tzTouched;
+
+    QStringList features;
+    for (const VLSpecFiles::Tz &tz : files.tz) {
+        for (const QString &raw : tz.text.split(u'\n', Qt::SkipEmptyParts)) {
+            const QString line = trimSpaces(raw);
+            if (features.size() < 60 && featureLine.contains(line))
+                features.append(clip(line, 300));
+        }
+    }
+    card.tzFns = features;
+
+    for (auto it = tasks.crbegin(); it != tasks.crend(); ++it) {
+        if (!it->account.isEmpty()) {
+            card.account = it->account;
+            break;
+        }
+    }
+    for (const VLSpecTask &task : tasks) {
+        if (!task.text.isEmpty()) {
+            card.asked = VLSpecNote(task.created, clip(task.text, 3000), QStringLiteral("owner"));
+            break;
+        }
+    }
+
+    card.comments = comments(tasks, input, key, card.code, folderName, files);
+
+    static const QHash<QString, qint64> stagePercent { { QStringLiteral("done"), 100 },
+        { QStringLiteral("review"), 100 }, { QStringLiteral("working"), 50 }, { QStringLiteral("verify"), 90 } };
+    for (const VLSpecTask &task : tasks) {
+        VLSpecStage stage;
+        stage.id = task.id;
+        stage.status = task.status;
+        stage.title = shortTitle(task.title);
+        stage.percent = stagePercent.value(task.status, 0);
+        stage.created = task.created;
+        stage.finished = task.finished;
+        stage.minutes = minutesOf(task);
+        card.stages.append(stage);
+    }
+
+    if (program)
+        card.steps = program->steps;
+
+    const qsizetype done = finishedTasks(tasks).size();
+    const qsizetype counted = tasksNotPostponed(tasks).size();
+    if (!program || program->total < 1) {
+        if (counted > 0)
+            card.percent = std::llround(double(done) / double(counted) * 100.0);
+        else
+            card.percent = tasks.isEmpty() ? 0 : 100;
+    } else {
+        card.percent = program->percent;
+    }
+
+    QSet<QString> statuses;
+    for (const VLSpecTask &task : tasks)
+        statuses.insert(task.status);
+    auto has = [&statuses](const char16_t *word) { return statuses.contains(QString::fromUtf16(word)); };
+    QString light;
+    if (has(u"working") || has(u"verify"))
+        light = QStringLiteral("blue");
+    else if (has(u"needsDecision"))
+        light = QStringLiteral("orange");
+    else if (has(u"queued"))
+        light = QStringLiteral("yellow");
+    else if (has(u"failed") || has(u"error"))
+        light = QStringLiteral("red");
+    else if (!tasks.isEmpty() && done > 0)
+        light = QStringLiteral("green");
+    else
+        light = QStringLiteral("gray");
+    if (!isActiveLight(light) && program && !program->light.isEmpty())
+        light = program->light;
+    if (stopped)
+        light = QStringLiteral("gray");
+    card.light = light;
+    if (light == u"green")
+        card.percent = 100;
+
+    const VLSpecTask *current = nullptr;
+    for (auto it = tasks.crbegin(); it != tasks.crend() && !current; ++it) {
+        if (it->status == u"working" || it->status == u"verify" || it->status == u"needsDecision"
+            || it->status == u"queued")
+            current = &*it;
+    }
+    card.state = stateText(program ? &*program : nullptr, input.stopped, key, current, light);
+
+    QStringList notes;
+    for (const VLSpecTask &task : tasks)
+        notes.append(task.note);
+    card.improved = improved(files.readme + u'\n' + files.otzyv, notes);
+
+    card.outcome.label = stopped ? QStringLiteral("остановлен") : labelFor(light);
+    card.outcome.review = tasksAwaitingReview(tasks).size();
+    card.outcome.readme = files.readmePath;
+    card.outcome.commits = files.commits.mid(0, 5);
+    for (auto it = tasks.crbegin(); it != tasks.crend(); ++it) {
+        if (it->status != u"done" && it->status != u"review")
+            continue;
+        const QString text = summary(it->note);
+        if (!text.isEmpty()) {
+            card.outcome.summary = text;
+            break;
+        }
+    }
+
+    std::optional<QDateTime> created = files.firstCommit;
+    std::optional<QDateTime> updated;
+    std::optional<QDateTime> finished;
+    for (const VLSpecTask &task : tasks) {
+        if (task.created && (!created || *task.created < *created))
+            created = task.created;
+        updated = latest(updated, task.updated ? task.updated : task.finished);
+        finished = latest(finished, task.finished);
+    }
+    for (const VLSpecCommit &commit : files.commits)
+        updated = latest(updated, commit.date);
+    card.dates.created = created;
+    card.dates.updated = updated ? updated : files.touched;
+    if (light == u"green")
+        card.dates.finished = finished;
+
+    card.timeline = timeline(tasks, files, card.comments);
+    return card;
+}
+
+QList<VLSpec> build(const VLSpecsInput &input)
+{
+    QMap<QString, QString> projects;
+    QStringList keys; // first-offered order
+    auto offer = [&](const QString &path) {
+        const std::optional<QString> folder = projectDir(path, input.root);
+        if (!folder)
+            return;
+        const QString key = VLQueueLive::norm(*folder);
+        if (projects.contains(key))
+            return;
+        projects.insert(key, *folder);
+        keys.append(key);
+    };
+    for (const VLSpecProgram &program : input.programs)
+        offer(program.dir);
+    for (auto it = input.files.cbegin(); it != input.files.cend(); ++it) {
+        if (!it->tz.isEmpty())
+            offer(it.key());
+    }
+    for (const VLSpecTask &task : input.tasks)
+        offer(task.dir);
+    for (const QString &path : input.registry)
+        offer(path);
+
+    auto keyOf = [&input](const QString &path) -> std::optional<QString> {
+        const std::optional<QString> folder = projectDir(path, input.root);
+        return folder ? std::optional(VLQueueLive::norm(*folder)) : std::nullopt;
+    };
+    QHash<QString, QList<VLSpecTask>> tasks;
+    for (const VLSpecTask &task : input.tasks) {
+        if (const std::optional<QString> key = keyOf(task.dir))
+            tasks[*key].append(task);
+    }
+    QHash<QString, VLSpecProgram> programs;
+    for (const VLSpecProgram &program : input.programs) {
+        const std::optional<QString> key = keyOf(program.dir);
+        if (key && (!programs.contains(*key) || !program.code.isEmpty()))
+            programs.insert(*key, program);
+    }
+    QHash<QString, VLSpecFiles> files;
+    for (auto it = input.files.cbegin(); it != input.files.cend(); ++it)
+        files.insert(VLQueueLive::norm(it.key()), it.value());
+
+    QList<VLSpec> cards;
+    for (const QString &key : keys) {
+        QList<VLSpecTask> own = tasks.value(key);
+        sortTasks(own);
+        const auto program = programs.constFind(key);
+        cards.append(spec(key, projects.value(key), own,
+            program == programs.cend() ? std::nullopt : std::optional(*program), files.value(key), input));
+    }
+    std::stable_sort(cards.begin(), cards.end(), order);
+    return cards;
 }
 
 } // namespace VLSpecsBuilder

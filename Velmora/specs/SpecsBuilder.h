@@ -87,4 +87,12 @@ QList<VLSpecNote> comments(const QList<VLSpecTask> &tasks, const VLSpecsInput &i
 // newest first, at most 20.
 QList<VLSpecNote> timeline(const QList<VLSpecTask> &tasks, const VLSpecFiles &files, const QList<VLSpecNote> &comments);
 
+// One card per project folder under the input's root that a program, a folder with ТЗ files, a
+// task or the registry names, in card order.
+QList<VLSpec> build(const VLSpecsInput &input);
+// The card of one project from its tasks (in creation order), its chief program, what its folder
+// holds and the whole input.
+VLSpec spec(const QString &key, const QString &dir, const QList<VLSpecTask> &tasks,
+    const std::optional<VLSpecProgram> &program, const VLSpecFiles &files, const VLSpecsInput &input);
+
 } // namespace VLSpecsBuilder
