@@ -143,7 +143,7 @@ VLRun::Out notStarted(const QString &program, int error)
 namespace VLRun {
 
 Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
-    qsizetype kept, Errors errors)
+    qsizetype kept, Errors errors, const Environment &environment)
 {
     // The deadline runs from the call, so that a slow start counts against it too.
     Guard guard(timeout);
@@ -156,6 +156,25 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
     for (QByteArray &a : encoded)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+
+    // The inherited environment with the caller's changes: a changed name is dropped from what is
+    // inherited and, when it has a value, added anew.
+    QList<QByteArray> variables;
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const qsizetype equals = variable.indexOf('=');
+        const QString name = QString::fromLocal8Bit(equals < 0 ? variable : variable.left(equals));
+        if (!environment.contains(name))
+            variables << variable;
+    }
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (it.value())
+            variables << it.key().toLocal8Bit() + '=' + it.value()->toLocal8Bit();
+    }
+    std::vector<char *> envp;
+    for (QByteArray &v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
 
     // Close-on-exec, so that children started at the same time by other threads do not inherit
     // these pipes and keep them open.
@@ -200,7 +219,7 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
+    const int failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     closeFd(output[1]);

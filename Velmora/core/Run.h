@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -38,14 +39,19 @@ inline constexpr int unreadStatus = -1;
 // device, for a listing that must hold only what the program printed as its result.
 enum class Errors { merged, discarded };
 
+// Changes to the environment the child inherits from this process: a name mapped to a value sets
+// that variable, a name mapped to nothing removes it. Empty: the child gets this process's
+// environment as it is.
+using Environment = QMap<QString, std::optional<QString>>;
+
 // `program` is a path (the search path is not consulted); the arguments go one by one, with no
 // shell. `input` absent: the child's standard input is the null device; present: its UTF-8 bytes
 // are fed through a pipe, written while the output is read, and the pipe is then closed. At
 // `timeout` seconds after the call the child and every process of its session get SIGTERM, and
 // SIGKILL a short grace later. `kept` bounds the bytes of output kept (the first ones); the
 // rest is read and dropped so that the child never blocks on a full pipe. `errors` says where
-// standard error goes. Never throws; safe on any thread.
+// standard error goes; `environment` changes what the child inherits. Never throws; safe on any thread.
 Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
-    qsizetype kept = defaultKept, Errors errors = Errors::merged);
+    qsizetype kept = defaultKept, Errors errors = Errors::merged, const Environment &environment = {});
 
 } // namespace VLRun

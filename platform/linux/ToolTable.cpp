@@ -45,7 +45,7 @@ QString path(const QString &systemPath)
             return *it;
     }
     // Tools Debian has at the same path run as themselves.
-    static const QStringList themselves { QStringLiteral("/usr/bin/pkill") };
+    static const QStringList themselves { QStringLiteral("/usr/bin/pkill"), QStringLiteral("/usr/bin/git") };
     if (themselves.contains(systemPath))
         return systemPath;
     // Every stand-in carries the real tool's file name.

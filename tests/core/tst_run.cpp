@@ -23,6 +23,8 @@ private slots:
     void output();
     void discardedErrors_data();
     void discardedErrors();
+    void environment_data();
+    void environment();
     void input_data();
     void input();
     void largeInputWhileOutputIsRead();
@@ -93,6 +95,35 @@ void TestRun::discardedErrors()
     QVERIFY(out.started);
     QVERIFY(!out.timedOut);
     QCOMPARE(out.text, text);
+}
+
+void TestRun::environment_data()
+{
+    QTest::addColumn<VLRun::Environment>("changes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("inherited") << VLRun::Environment() << QStringLiteral("kept|gone|\n");
+    QTest::newRow("set and removed") << VLRun::Environment { { QStringLiteral("VL_RUN_GONE"), std::nullopt },
+        { QStringLiteral("VL_RUN_NEW"), QStringLiteral("a b=c") }, { QStringLiteral("VL_RUN_ABSENT"), std::nullopt } }
+                                     << QStringLiteral("kept||a b=c\n");
+    QTest::newRow("replaced") << VLRun::Environment { { QStringLiteral("VL_RUN_KEPT"), QString() } }
+                              << QStringLiteral("|gone|\n");
+}
+
+// The child inherits this process's environment with the caller's changes, and this process's
+// own environment stays as it was.
+void TestRun::environment()
+{
+    QFETCH(VLRun::Environment, changes);
+    QFETCH(QString, text);
+    qputenv("VL_RUN_KEPT", "kept");
+    qputenv("VL_RUN_GONE", "gone");
+    const VLRun::Out out = VLRun::run(script("echo \"$VL_RUN_KEPT|$VL_RUN_GONE|$VL_RUN_NEW\""), {}, std::nullopt, 30,
+        VLRun::defaultKept, VLRun::Errors::merged, changes);
+    QVERIFY(out.started);
+    QCOMPARE(out.code, 0);
+    QCOMPARE(out.text, text);
+    QCOMPARE(qgetenv("VL_RUN_GONE"), QByteArray("gone"));
+    QVERIFY(!qEnvironmentVariableIsSet("VL_RUN_NEW"));
 }
 
 void TestRun::input_data()
