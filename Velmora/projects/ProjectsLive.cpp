@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 using namespace std::chrono_literals;
@@ -169,6 +170,17 @@ void VLProjectsLive::rescan()
     });
 }
 
+namespace {
+
+QThreadPool &fileWriter()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+} // namespace
+
 void VLProjectsLive::publish(const QList<VLProject> &list)
 {
     m_updated = now();
@@ -180,7 +192,14 @@ void VLProjectsLive::publish(const QList<VLProject> &list)
         return;
     const VLProjectsExport data(list, root, m_updated);
     const QString path = VLProjectsFile::path();
-    (void)QtConcurrent::run([data, path] { VLProjectsFile::save(data, path); });
+    // One writer thread takes the saves in publish order, so an older list never lands after a
+    // newer one.
+    (void)QtConcurrent::run(&fileWriter(), [data, path] { VLProjectsFile::save(data, path); });
+}
+
+void VLProjectsLive::waitForFileWrites()
+{
+    fileWriter().waitForDone();
 }
 
 std::optional<VLProject> VLProjectsLive::find(const QString &text) const

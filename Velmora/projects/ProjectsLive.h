@@ -53,6 +53,8 @@ public:
     // Whether a scan runs now, and how many have started: for the host's tests.
     bool scanning() const { return m_scanning; }
     int scansStarted() const { return m_scansStarted; }
+    // Waits until every list published so far is in the projects file: for the host's tests.
+    static void waitForFileWrites();
     // The names in the projects folder at the watch's last look.
     QSet<QString> knownDirs() const { return m_knownDirs; }
 
@@ -68,6 +70,7 @@ private:
     void onRootEvent();
     void armTimer();
     void publish(const QList<VLProject> &list);
+    friend class TestProjectsLive;
 
     QList<VLProject> m_projects;
     std::optional<QDateTime> m_updated;

@@ -38,6 +38,7 @@ private slots:
     void changeWrittenUnlessWriteFileOff();
     void find_data();
     void find();
+    void listsAreWrittenInPublishOrder();
 
 private:
     QString make(const QString &name);
@@ -267,6 +268,24 @@ void TestProjectsLive::changeWrittenUnlessWriteFileOff()
         settle();
         QVERIFY(!QFile::exists(VLProjectsFile::path()));
     }
+}
+
+// Many lists published at once: the file ends with the last, never an older one written late.
+void TestProjectsLive::listsAreWrittenInPublishOrder()
+{
+    make(QStringLiteral("alpha"));
+    QList<VLProject> list;
+    for (int i = 0; i < 200; ++i) {
+        VLProject project;
+        project.id = QStringLiteral("/p/%1").arg(i);
+        project.dir = project.id;
+        list << project;
+        m_live->publish(list);
+    }
+    VLProjectsLive::waitForFileWrites();
+    const auto stored = VLProjectsFile::load(VLProjectsFile::path());
+    QVERIFY(stored);
+    QCOMPARE(stored->projects.size(), list.size());
 }
 
 void TestProjectsLive::find_data()
