@@ -9,6 +9,12 @@
 
 namespace VLLoopback {
 
+namespace {
+
+constexpr char tooLong[] = "vlLoopbackTooLong";
+
+} // namespace
+
 std::optional<QUrl> url(int port, const QString &path)
 {
     if (port <= 0 || port > 65535 || !path.startsWith(QLatin1Char('/')))
@@ -38,6 +44,18 @@ QNetworkReply *start(QNetworkAccessManager &manager, const VLLoopbackRequest &re
     return manager.sendCustomRequest(out, request.method, request.body);
 }
 
+void limit(QNetworkReply *reply, qint64 maxBytes)
+{
+    // A body that keeps coming is ended as soon as it passes the bound; one that arrived whole
+    // before the count was seen is still refused by outcome().
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+        if (received <= maxBytes)
+            return;
+        reply->setProperty(tooLong, true);
+        reply->abort();
+    });
+}
+
 VLLoopbackReply outcome(QNetworkReply *reply)
 {
     VLLoopbackReply result;
@@ -47,6 +65,10 @@ VLLoopbackReply outcome(QNetworkReply *reply)
     result.transportFailed = error >= 1 && error <= 99;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = status.isValid() ? status.toInt() : 0;
+    if (reply->property(tooLong).toBool()) {
+        result.transportFailed = true;
+        return result;
+    }
     result.body = reply->readAll();
     return result;
 }
@@ -100,6 +122,7 @@ void VLLoopbackClient::send(const VLLoopbackRequest &request, std::function<void
             done(failed);
             return;
         }
+        VLLoopback::limit(reply);
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
             done(VLLoopback::outcome(reply));
             reply->deleteLater();

@@ -44,6 +44,13 @@ std::optional<QUrl> url(int port, const QString &path);
 // no proxy. Nothing is started (and nothing returned) when the address is not valid.
 QNetworkReply *start(QNetworkAccessManager &manager, const VLLoopbackRequest &request);
 
+// The most a reply's body may bring: any port on 127.0.0.1 may be another user's program, and
+// a body past this is cut off as a transport failure rather than kept in memory.
+inline constexpr qint64 maxBody = 32 * 1024 * 1024;
+
+// Ends the reply as a transport failure once its body passes `maxBytes`.
+void limit(QNetworkReply *reply, qint64 maxBytes = maxBody);
+
 // What a finished reply gave.
 VLLoopbackReply outcome(QNetworkReply *reply);
 

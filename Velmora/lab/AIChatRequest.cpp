@@ -114,6 +114,8 @@ void send(const QString &token, const QByteArray &body, std::function<void(const
             onMain([done] { done(failure(VLDecisions::notRunning)); });
             return;
         }
+        // The whole answer stream is held (the answer grows with it), so it is bounded too.
+        VLLoopback::limit(reply);
         auto reading = std::make_shared<Reading>();
         reading->onDelta = onDelta;
         QObject::connect(

@@ -19,6 +19,7 @@ private slots:
     void timeLimitCountsSilence_data();
     void timeLimitCountsSilence();
     void streamArrivesWhole();
+    void floodIsCutOff();
 
 private:
     VLLoopbackReply fetch(VLLoopbackClient &client, const VLLoopbackRequest &request, int waitMs = 10000);
@@ -195,6 +196,22 @@ void TestLoopback::streamArrivesWhole()
     QCOMPARE(reply.value().status, 200);
     QVERIFY(!reply.value().transportFailed);
     QCOMPARE(reply.value().body, QByteArray("data: first\n\ndata: second\n\n"));
+}
+
+// A program on the port that sends without end is cut off, not kept in memory.
+void TestLoopback::floodIsCutOff()
+{
+    FakeLabServer server;
+    QVERIFY(server.listen());
+    server.setJson("GET", "/api/big", 200, QByteArray(VLLoopback::maxBody + 1024, 'x'));
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/api/big");
+    request.headers.append(qMakePair(QByteArray("x-token"), server.token().toUtf8()));
+    const VLLoopbackReply reply = fetch(client, request, 30000);
+    QVERIFY(reply.transportFailed);
+    QVERIFY(reply.body.size() <= VLLoopback::maxBody);
 }
 
 QTEST_GUILESS_MAIN(TestLoopback)
