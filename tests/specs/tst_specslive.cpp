@@ -2,6 +2,7 @@
 
 #include "Velmora/core/Clock.h"
 #include "Velmora/lab/QueueLive.h"
+#include "Velmora/projects/ProjectsLive.h"
 #include "Velmora/specs/SpecsFile.h"
 #include "platform/Home.h"
 #include "support/FakeLabServer.h"
@@ -45,6 +46,8 @@ private slots:
     void oneMoreRebuildAfterABusyOne();
     void fastModeCancelsTheParkedCall();
     void fastModeBeforeStartOnlyRecords();
+    // Last: it starts the process's project catalogue.
+    void catalogueChangesRebuildWithTheRegistry();
 
 private:
     std::unique_ptr<VLSpecsLive> feed(int port);
@@ -522,6 +525,30 @@ void TestSpecsLive::fastModeBeforeStartOnlyRecords()
     live->start();
     advance(*live, 0ms);
     QCOMPARE(live->rebuildsStarted(), 1);
+}
+
+void TestSpecsLive::catalogueChangesRebuildWithTheRegistry()
+{
+    // A site the catalogue knows that has no ТЗ file, task or program: only the registry gives it
+    // a card.
+    const QString gamma = Home::account() + QStringLiteral("/Projects/Gamma");
+    QVERIFY(QDir().mkpath(gamma));
+    QFile page(gamma + QStringLiteral("/index.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html></html>");
+    page.close();
+    startServer();
+    auto live = feed(m_server->port());
+    live->useRegistry = true;
+    live->start();
+    advance(*live, 0ms);
+    QTRY_COMPARE(VLProjectsLive::shared().projects().size(), 2);
+    // The catalogue's change passes the gate and rebuilds 1.5 s later.
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100ms), live->rebuildsStarted() >= 2 && !live->building()), 10000);
+    bool found = false;
+    for (const VLSpec &card : live->specs())
+        found = found || card.dir == gamma;
+    QVERIFY(found);
 }
 
 QTEST_GUILESS_MAIN(TestSpecsLive)
