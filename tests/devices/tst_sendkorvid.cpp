@@ -364,6 +364,8 @@ void TestSendKorvid::buildInBackground_data()
         << QByteArray("\n  Нет места на диске\nосвободи 4 ГБ \n\n") << 2 << VLSendStatus::State::failed
         << u"✗ Нет места на диске\nосвободи 4 ГБ"_s;
     QTest::newRow("empty output, exit 3") << QByteArray() << 3 << VLSendStatus::State::failed << u"✗ "_s;
+    QTest::newRow("no installer") << QByteArray() << -1 << VLSendStatus::State::failed
+                                  << u"✗ Корвид не установлен (~/Projects/korvid)"_s;
 }
 
 void TestSendKorvid::buildInBackground()
@@ -380,13 +382,20 @@ void TestSendKorvid::buildInBackground()
     m_owner->grant();
     QTRY_COMPARE(current().offerBuild, std::optional<QString>(u"ios"_s));
 
-    useKor(output, code);
+    QVERIFY(QFile::remove(m_tools->filePath(u"args"_s)));
+    if (code >= 0)
+        useKor(output, code);
+    else
+        VLElsewhere::setKorBinCandidatesForTesting({ m_home->file(u"none/korvid"_s) });
     const VLSendStatus before = current();
     model.buildInBackground(project);
     QCOMPARE(current(), before); // nothing changes until the tool answers
     QTRY_VERIFY(current() != before);
     QCOMPARE(current(), (VLSendStatus { u"link"_s, state, text, {}, std::nullopt }));
-    QCOMPARE(korArguments(), (QStringList { u"pin"_s, project }));
+    if (code >= 0)
+        QCOMPARE(korArguments(), (QStringList { u"pin"_s, project }));
+    else
+        QVERIFY(!korRan());
     QVERIFY(records().isEmpty());
 }
 
@@ -409,6 +418,8 @@ void TestSendKorvid::wifi_data()
     QTest::newRow("exit 1 with a usable link")
         << QByteArray("порт занят\nhttp://192.168.1.20:4791/\n") << 1 << QStringList() << u"✗ порт занят"_s;
     QTest::newRow("empty output, exit 3") << QByteArray() << 3 << QStringList() << u"✗ Корвид не ответил"_s;
+    QTest::newRow("no installer") << QByteArray() << -1 << QStringList()
+                                  << u"✗ Корвид не установлен (~/Projects/korvid)"_s;
 }
 
 void TestSendKorvid::wifi()
@@ -417,13 +428,15 @@ void TestSendKorvid::wifi()
     QFETCH(int, code);
     QFETCH(QStringList, addresses);
     QFETCH(QString, text);
-    useKor(output, code);
+    if (code >= 0)
+        useKor(output, code);
     VLSend &model = VLSend::shared();
     model.wifi(project, name);
     QCOMPARE(
         current(), (VLSendStatus { u"wifi"_s, VLSendStatus::State::running, u"Открываю витрину по Wi-Fi…"_s, {}, {} }));
     QTRY_VERIFY(current().state != VLSendStatus::State::running);
-    QCOMPARE(korArguments(), QStringList { u"wifi"_s });
+    if (code >= 0)
+        QCOMPARE(korArguments(), QStringList { u"wifi"_s });
     QList<VLSendLink> expected;
     for (const QString &address : addresses)
         expected.append({ u"Витрина"_s, address });
