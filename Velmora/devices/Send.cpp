@@ -156,6 +156,21 @@ void VLSend::setStatus(const QString &project, const VLSendStatus &status)
     emit changed();
 }
 
+void VLSend::noteSend(const QString &project, const QString &name, const QString &method, const QString &target,
+    bool ok, const QString &result, const QString &version)
+{
+    VLSendRecord record;
+    record.date = now();
+    record.project = project;
+    record.name = name;
+    record.method = method;
+    record.target = target;
+    record.version = version;
+    record.ok = ok;
+    record.result = result;
+    note(record, std::nullopt);
+}
+
 void VLSend::resetForTesting()
 {
     waitForSaves();

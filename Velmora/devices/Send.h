@@ -178,6 +178,9 @@ private:
     // The installer app's folder in the account's home.
     static QString korvidFolder();
     void setStatus(const QString &project, const VLSendStatus &status);
+    // Notes a send that went to no device of the user's, dated now.
+    void noteSend(const QString &project, const QString &name, const QString &method, const QString &target, bool ok,
+        const QString &result, const QString &version = {});
     void installFinished(const QString &project, const QString &name, const VLDevice &device, const VLInstallJob &job);
     void airdropReady(
         const QString &project, const QString &name, const QString &source, const std::optional<QString> &file);

@@ -129,16 +129,7 @@ void VLSend::linkEnded(const QString &project, const QString &name, VLDevice::Ki
             korStatus(u"link"_s, VLSendStatus::State::done,
                 u"✓ "_s + label + u": открой на телефоне или наведи камеру на QR. "_s + validity + internet, links));
         // The record keeps where and until when, never the link itself.
-        VLSendRecord record;
-        record.date = now();
-        record.project = project;
-        record.name = name;
-        record.method = u"link"_s;
-        record.target = u"Ссылка "_s + label;
-        record.version = m_versions.value(project).value(kind);
-        record.ok = true;
-        record.result = validity;
-        note(record, std::nullopt);
+        noteSend(project, name, u"link"_s, u"Ссылка "_s + label, true, validity, m_versions.value(project).value(kind));
         return;
     }
     if (out.text.contains(u"Нет готовой сборки"_s)) {
@@ -191,14 +182,7 @@ void VLSend::wifiEnded(const QString &project, const QString &name, const KorOut
                 u"✓ Телефон в той же Wi-Fi: открой адрес или QR → «"_s + name
                     + u"» → «Установить». Работает, пока открыт Корвид."_s,
                 links.mid(0, 2)));
-        VLSendRecord record;
-        record.date = now();
-        record.project = project;
-        record.name = name;
-        record.method = u"wifi"_s;
-        record.target = u"Витрина Wi-Fi"_s;
-        record.ok = true;
-        note(record, std::nullopt);
+        noteSend(project, name, u"wifi"_s, u"Витрина Wi-Fi"_s, true, {});
         return;
     }
     const QString line = firstLine(out.text);

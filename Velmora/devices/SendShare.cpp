@@ -199,15 +199,7 @@ void VLSend::airdropEnded(quint64 share, bool ok, const QString &text)
     service->disconnect(this);
     service->deleteLater();
     setStatus(project, shareStatus(u"airdrop"_s, ok ? VLSendStatus::State::done : VLSendStatus::State::failed, text));
-    VLSendRecord record;
-    record.date = now();
-    record.project = project;
-    record.name = name;
-    record.method = u"airdrop"_s;
-    record.target = u"AirDrop"_s;
-    record.ok = ok;
-    record.result = text;
-    note(record, std::nullopt);
+    noteSend(project, name, u"airdrop"_s, u"AirDrop"_s, ok, text);
 }
 
 void VLSend::icloud(const QString &project, const QString &name, const std::optional<QString> &appPath,
@@ -241,15 +233,7 @@ void VLSend::icloud(const QString &project, const QString &name, const std::opti
                                         : QString(u"✗ iCloud Drive: "_s + *copied.error);
                 self->setStatus(project,
                     shareStatus(u"icloud"_s, ok ? VLSendStatus::State::done : VLSendStatus::State::failed, text));
-                VLSendRecord record;
-                record.date = now();
-                record.project = project;
-                record.name = name;
-                record.method = u"icloud"_s;
-                record.target = u"iCloud Drive"_s;
-                record.ok = ok;
-                record.result = text;
-                self->note(record, std::nullopt);
+                self->noteSend(project, name, u"icloud"_s, u"iCloud Drive"_s, ok, text);
                 if (ok)
                     Workspace::shared().reveal(copied.destination);
             },

@@ -1,6 +1,7 @@
 #include "Velmora/devices/Send.h"
 
 #include "Velmora/devices/Elsewhere.h"
+#include "tests/support/BackgroundWork.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/ScriptedOwnerAuth.h"
 #include "tests/support/TestFiles.h"
@@ -92,6 +93,7 @@ void TestSend::init()
     m_home = std::make_unique<TestHome>();
     m_owner = std::make_unique<ScriptedOwnerAuth>();
     VLSend::setFile(m_home->file(u"book/передачи.json"_s));
+    QVERIFY(finishBackgroundWork(&VLSend::shared()));
     VLElsewhere::shared().resetForTesting();
     VLSend::shared().resetForTesting();
 }

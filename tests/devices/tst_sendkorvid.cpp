@@ -2,6 +2,7 @@
 
 #include "Velmora/devices/Elsewhere.h"
 #include "platform/QrCode.h"
+#include "tests/support/BackgroundWork.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/ScriptedOwnerAuth.h"
 #include "tests/support/TestFiles.h"
@@ -96,6 +97,7 @@ void TestSendKorvid::init()
     m_tools = std::make_unique<ScriptFolder>();
     m_owner = std::make_unique<ScriptedOwnerAuth>();
     VLSend::setFile(m_home->file(u"book/передачи.json"_s));
+    QVERIFY(finishBackgroundWork(&VLSend::shared()));
     VLSend::shared().resetForTesting();
     VLElsewhere::setKorBinCandidatesForTesting({ m_home->file(u"none/korvid"_s) });
 }

@@ -2,6 +2,7 @@
 
 #include "Velmora/core/Run.h"
 #include "platform/ToolTable.h"
+#include "tests/support/BackgroundWork.h"
 #include "tests/support/FakeSharingService.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/ServiceDoubles.h"
@@ -83,15 +84,6 @@ private:
     }
     static VLSendStatus current() { return VLSend::shared().status().value(project); }
     static QList<VLSendRecord> records() { return VLSend::shared().history(project); }
-    // Waits until every answer queued for the model so far has been handled.
-    static void settle()
-    {
-        bool reached = false;
-        QMetaObject::invokeMethod(
-            &VLSend::shared(), [&reached] { reached = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY(reached);
-    }
-
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ServiceDoubles> m_services;
     QStringList m_foldersBefore;
@@ -110,6 +102,7 @@ void TestSendShare::init()
     m_home = std::make_unique<TestHome>();
     m_services = std::make_unique<ServiceDoubles>();
     VLSend::setFile(m_home->file(u"book.json"_s));
+    QVERIFY(finishBackgroundWork(&VLSend::shared()));
     VLSend::shared().resetForTesting();
     m_foldersBefore = sendFolders();
 }
@@ -314,7 +307,7 @@ void TestSendShare::airdropAnswers()
         tell();
     }
     QTRY_VERIFY(current().state != VLSendStatus::State::running);
-    settle();
+    QVERIFY(finishBackgroundWork(&VLSend::shared()));
     QCOMPARE(current(),
         (VLSendStatus {
             u"airdrop"_s, ok ? VLSendStatus::State::done : VLSendStatus::State::failed, text, {}, std::nullopt }));
@@ -362,7 +355,7 @@ void TestSendShare::nothingToSend()
     QCOMPARE(current(), (VLSendStatus { u"airdrop"_s, VLSendStatus::State::failed, noSource, {}, {} }));
     model.icloud(project, name, std::nullopt, std::nullopt);
     QCOMPARE(current(), (VLSendStatus { u"icloud"_s, VLSendStatus::State::failed, noSource, {}, {} }));
-    settle();
+    QVERIFY(finishBackgroundWork(&VLSend::shared()));
     QVERIFY(records().isEmpty());
     QVERIFY(sharing.made.isEmpty());
 }
@@ -438,7 +431,7 @@ void TestSendShare::icloudOff()
             project, name, std::nullopt, withSource ? std::optional(m_home->file(u"Projects/lamp"_s)) : std::nullopt);
         QCOMPARE(current(), (VLSendStatus { u"icloud"_s, VLSendStatus::State::failed, icloudOffText, {}, {} }));
     }
-    settle();
+    QVERIFY(finishBackgroundWork(&VLSend::shared()));
     QVERIFY(records().isEmpty());
     QVERIFY(!QFileInfo::exists(VLSend::icloudRoot()));
 }

@@ -1,6 +1,7 @@
 #include "Velmora/devices/Send.h"
 
 #include "Velmora/core/Run.h"
+#include "tests/support/BackgroundWork.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -107,6 +108,7 @@ void TestSendVersions::init()
     m_home.reset(); // its end points the homes back, so it goes before the next one comes
     m_home = std::make_unique<TestHome>();
     VLSend::setFile(m_home->file(u"book.json"_s));
+    QVERIFY(finishBackgroundWork(&VLSend::shared()));
     VLSend::shared().resetForTesting();
 }
 
