@@ -205,7 +205,67 @@ private slots:
         host.answer(state({}, u"333333"_s));
         auto model = host.model();
         model->tapNew();
-        QTRY_COMPARE(model->data() ? model->data()->code : QString(), u"333333"_s);
+        // Codes stay out of the test's output, even made-up ones.
+        QTRY_VERIFY(model->data() && model->data()->code == u"333333"_s);
+    }
+
+    void theTimerTicksEvery1500Ms()
+    {
+        Host host;
+        auto model = host.model();
+        model->start();
+        const QList<QTimer *> timers = model->findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers[0]->interval(), 1500);
+        QVERIFY(!timers[0]->isSingleShot());
+        model->stop();
+    }
+
+    // A slow first load finishing after a quick second one wins until the next load.
+    void resultsApplyInTheOrderLoadsFinish()
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+        QSemaphore firstGate;
+        std::atomic<int> calls { 0 };
+        VLPairModel model(
+            u"en"_s, QColor(Qt::blue),
+            [&]() -> std::optional<VLPairData> {
+                if (++calls == 1) {
+                    firstGate.acquire();
+                    return state({}, u"111111"_s);
+                }
+                return state({}, u"222222"_s);
+            },
+            [] {}, [] {}, [] { return start; });
+        model.refresh();
+        QTRY_COMPARE(calls.load(), 1);
+        model.refresh();
+        QTRY_VERIFY(model.data().has_value());
+        QVERIFY(model.data()->code == u"222222"_s);
+        firstGate.release();
+        QTRY_VERIFY(model.data()->code == u"111111"_s);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void aModelGoneBeforeItsLoadEndsIsLeftAlone()
+    {
+        QSemaphore gate;
+        std::atomic<bool> returned { false };
+        auto model = std::make_unique<VLPairModel>(
+            u"en"_s, QColor(Qt::blue),
+            [&] {
+                gate.acquire();
+                returned = true;
+                return std::optional(state({}));
+            },
+            [] {}, [] {}, [] { return start; });
+        model->refresh();
+        model.reset();
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(returned);
+        // What the finished load queued for the model reaches nothing.
+        QCoreApplication::processEvents();
     }
 };
 
