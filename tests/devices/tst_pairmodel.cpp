@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -245,6 +246,29 @@ private slots:
         firstGate.release();
         QTRY_VERIFY(model.data()->code == u"111111"_s);
         QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void aLoadThatThrowsCountsAsNothing()
+    {
+        std::atomic<int> calls { 0 };
+        VLPairModel model(
+            u"en"_s, QColor(Qt::blue),
+            [&]() -> std::optional<VLPairData> {
+                if (++calls == 1)
+                    throw std::runtime_error("the host's service is gone");
+                return state({ phone(u"a"_s) });
+            },
+            [] {}, [] {}, [] { return start; });
+        QSignalSpy changed(&model, &VLPairModel::dataChanged);
+        model.refresh();
+        QTRY_COMPARE(calls.load(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!model.data());
+        QCOMPARE(changed.size(), 0);
+        model.refresh();
+        QTRY_VERIFY(model.data().has_value());
+        QCOMPARE(model.known(), std::optional(QSet<QString> { u"a"_s }));
     }
 
     void aModelGoneBeforeItsLoadEndsIsLeftAlone()
