@@ -1,20 +1,19 @@
 #include "Velmora/devices/PairModel.h"
+#include "support/PairHost.h"
 
-#include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include <atomic>
-#include <deque>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+const QDateTime start = PairHost::start;
 
 VLPairPhone phone(const QString &id)
 {
@@ -33,50 +32,6 @@ VLPairData state(const QList<VLPairPhone> &phones, const QString &code = u"11111
     return d;
 }
 
-// The host's side: loads answer from a script (the last answer repeats), the clock is set by hand.
-struct Host {
-    QMutex mutex;
-    std::deque<std::optional<VLPairData>> script;
-    std::optional<VLPairData> last;
-    std::atomic<int> loads { 0 };
-    std::atomic<int> allows { 0 };
-    QSemaphore allowGate;
-    QDateTime time = start;
-
-    // A host outlives every load it was asked for.
-    ~Host()
-    {
-        allowGate.release(16); // a failed check must not leave an allow waiting
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-    void answer(std::optional<VLPairData> d)
-    {
-        QMutexLocker lock(&mutex);
-        script.push_back(std::move(d));
-    }
-
-    std::unique_ptr<VLPairModel> model()
-    {
-        return std::make_unique<VLPairModel>(
-            u"en"_s, QColor(Qt::blue),
-            [this] {
-                QMutexLocker lock(&mutex);
-                ++loads;
-                if (!script.empty()) {
-                    last = script.front();
-                    script.pop_front();
-                }
-                return last;
-            },
-            [this] {
-                ++allows;
-                allowGate.acquire();
-            },
-            [] {}, [this] { return time; });
-    }
-};
-
 } // namespace
 
 class TestPairModel : public QObject
@@ -86,7 +41,7 @@ class TestPairModel : public QObject
 private slots:
     void firstUsableStateFillsKnownThenANewPhoneConnects()
     {
-        Host host;
+        PairHost host;
         host.answer(state({ phone(u"a"_s), phone(u"b"_s) }));
         auto model = host.model();
         int called = 0;
@@ -114,7 +69,7 @@ private slots:
 
     void absentLoadsBeforeTheFirstStateReportNoPhone()
     {
-        Host host;
+        PairHost host;
         host.answer(std::nullopt);
         auto model = host.model();
         model->start();
@@ -142,7 +97,7 @@ private slots:
         QFETCH(qint64, ms);
         QFETCH(bool, usable);
         QFETCH(bool, slow);
-        Host host;
+        PairHost host;
         auto model = host.model();
         model->start();
         model->stop();
@@ -153,7 +108,7 @@ private slots:
 
     void startClearsTheWaitButKeepsData()
     {
-        Host host;
+        PairHost host;
         host.answer(state({}));
         auto model = host.model();
         model->start();
@@ -183,7 +138,7 @@ private slots:
 
     void allowRunsOnceWhileItRuns()
     {
-        Host host;
+        PairHost host;
         host.answer(state({}));
         auto model = host.model();
         model->tapAllow();
@@ -202,7 +157,7 @@ private slots:
 
     void newCodeReloads()
     {
-        Host host;
+        PairHost host;
         host.answer(state({}, u"333333"_s));
         auto model = host.model();
         model->tapNew();
@@ -212,7 +167,7 @@ private slots:
 
     void theTimerTicksEvery1500Ms()
     {
-        Host host;
+        PairHost host;
         auto model = host.model();
         model->start();
         const QList<QTimer *> timers = model->findChildren<QTimer *>();

@@ -2,7 +2,7 @@
 #include "Velmora/devices/views/PairView.h"
 #include "Velmora/devices/views/PairWindow.h"
 #include "Velmora/ui/SymbolIcons.h"
-#include "devicesui/PairHost.h"
+#include "support/PairHost.h"
 
 #include <QDir>
 #include <QElapsedTimer>

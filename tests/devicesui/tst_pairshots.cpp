@@ -2,8 +2,8 @@
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/LookGear.h"
 #include "Velmora/ui/SymbolIcons.h"
-#include "devicesui/PairHost.h"
 #include "support/KitWindow.h"
+#include "support/PairHost.h"
 
 #include <QAbstractButton>
 #include <QDir>

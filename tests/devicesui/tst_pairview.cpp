@@ -3,8 +3,8 @@
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookGear.h"
 #include "Velmora/ui/SymbolIcons.h"
-#include "devicesui/PairHost.h"
 #include "support/KitWindow.h"
+#include "support/PairHost.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/SymbolIcons.h"
-#include "devicesui/PairHost.h"
+#include "support/PairHost.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

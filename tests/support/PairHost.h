@@ -10,9 +10,9 @@
 #include <deque>
 #include <memory>
 
-// A host app's pairing service for the pairing views: loads answer from a script (the last answer
-// repeats), `allow` waits until the test lets it go, and the clock is set by hand. The code and
-// link it hands out are made up for the tests.
+// A host app's pairing service for the pairing model and views: loads answer from a script (the
+// last answer repeats), `allow` waits until the test lets it go, and the clock is set by hand. The
+// code and link it hands out are made up for the tests.
 struct PairHost {
     static inline const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
@@ -25,7 +25,8 @@ struct PairHost {
     QSemaphore allowGate;
     QDateTime time = start;
 
-    // A host outlives every host operation it was asked for.
+    // A host outlives every host operation it was asked for; a failed check must not leave an
+    // allow waiting.
     ~PairHost()
     {
         allowGate.release(16);
