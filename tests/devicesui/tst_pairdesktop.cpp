@@ -4,6 +4,7 @@
 #include "Velmora/ui/SymbolIcons.h"
 #include "support/PairHost.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -119,7 +120,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!pair.isOpen(), 5000);
         QVERIFY(since.elapsed() >= VLPairWindow::closeDelayMs - 200);
         QVERIFY(!model->polling());
-        QTRY_VERIFY(!pair.window());
+        QVERIFY(!pair.window());
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
 private:

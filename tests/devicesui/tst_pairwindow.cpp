@@ -5,6 +5,7 @@
 #include "Velmora/ui/SymbolIcons.h"
 #include "support/PairHost.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,10 +35,12 @@ class TestPairWindow : public QObject
 private slots:
     void initTestCase() { VLSymbolIcons::setThemeIconsEnabled(false); }
 
+    // Every window closed and gone, its panel and model with it.
     void cleanup()
     {
         VLPairWindow::shared().close();
-        QTRY_VERIFY(!VLPairWindow::shared().window());
+        QVERIFY(!VLPairWindow::shared().window());
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
     void showStartsTheModelInATitledFixedWindow()
