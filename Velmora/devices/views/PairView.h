@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-class QLayout;
 class QTimer;
 class QVBoxLayout;
 class VLDivider;
