@@ -1,10 +1,29 @@
 #include "Velmora/devices/PairModel.h"
 
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <type_traits>
+
 namespace {
+
 constexpr int tickMs = 1500;
+
+// Runs `work` on the thread pool and hands its future to `done` on the owner's thread, in the order
+// the works finish. A watcher owned by the model ends with it, so a host operation that finishes
+// after the model is gone calls nothing.
+template<typename Work, typename Done> void runThen(QObject *owner, const Work &work, Done done)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto *watcher = new QFutureWatcher<Result>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->future());
+    });
+    watcher->setFuture(QtConcurrent::run(work));
 }
+
+} // namespace
 
 VLPairModel::VLPairModel(
     const QString &lang, const QColor &accent, Load load, Action allow, Action newCode, Now now, QObject *parent)
@@ -57,7 +76,10 @@ void VLPairModel::dropTimer()
 
 void VLPairModel::refresh()
 {
-    QtConcurrent::run(m_load).then(this, [this](const std::optional<VLPairData> &d) { apply(d); });
+    runThen(this, m_load, [this](const QFuture<std::optional<VLPairData>> &load) {
+        // A load that threw counts as one that could not tell.
+        apply(load.resultCount() > 0 ? load.result() : std::nullopt);
+    });
 }
 
 void VLPairModel::apply(const std::optional<VLPairData> &d)
@@ -103,7 +125,7 @@ void VLPairModel::tapAllow()
         return;
     m_allowing = true;
     emit allowingChanged();
-    QtConcurrent::run(m_allow).then(this, [this] {
+    runThen(this, m_allow, [this](const QFuture<void> &) {
         m_allowing = false;
         emit allowingChanged();
         refresh();
@@ -112,5 +134,5 @@ void VLPairModel::tapAllow()
 
 void VLPairModel::tapNew()
 {
-    QtConcurrent::run(m_newCode).then(this, [this] { refresh(); });
+    runThen(this, m_newCode, [this](const QFuture<void> &) { refresh(); });
 }

@@ -1019,6 +1019,27 @@ const std::vector<Symbol> &table()
                 c.p.drawEllipse(centre, outer * 0.3, outer * 0.3);
                 c.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             } },
+        // Phone pairing: the owner's fingerprint on the Allow button, and a phone in the list.
+        { "touchid", 1.0, { "auth-fingerprint-symbolic", nullptr, nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                // Three ridges as arches around one core, the inner ones running down into legs.
+                c.arc(0.5, 0.5, 0.45, 90, 150);
+                c.arc(0.5, 0.5, 0.28, 90, 180);
+                c.polyline({ { 0.22, 0.5 }, { 0.22, 0.68 } });
+                c.polyline({ { 0.78, 0.5 }, { 0.78, 0.62 }, { 0.7, 0.9 } });
+                c.arc(0.5, 0.5, 0.11, 90, 180);
+                c.polyline({ { 0.39, 0.5 }, { 0.39, 0.95 } });
+                c.polyline({ { 0.61, 0.5 }, { 0.61, 0.75 } });
+            } },
+        { "iphone", 0.55, { "phone-symbolic", "phone", nullptr },
+            [](const Canvas &c) {
+                c.pen();
+                const qreal radius = 0.12 * c.box.height();
+                c.p.drawRoundedRect(c.rect(0.04, 0.02, 0.92, 0.96), radius, radius);
+                // The speaker slot at the top.
+                c.polyline({ { 0.4, 0.1 }, { 0.6, 0.1 } });
+            } },
     };
     return symbols;
 }

@@ -1,19 +1,19 @@
 #include "Velmora/devices/PairModel.h"
+#include "support/PairHost.h"
 
-#include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include <atomic>
-#include <deque>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+const QDateTime start = PairHost::start;
 
 VLPairPhone phone(const QString &id)
 {
@@ -32,50 +32,6 @@ VLPairData state(const QList<VLPairPhone> &phones, const QString &code = u"11111
     return d;
 }
 
-// The host's side: loads answer from a script (the last answer repeats), the clock is set by hand.
-struct Host {
-    QMutex mutex;
-    std::deque<std::optional<VLPairData>> script;
-    std::optional<VLPairData> last;
-    std::atomic<int> loads { 0 };
-    std::atomic<int> allows { 0 };
-    QSemaphore allowGate;
-    QDateTime time = start;
-
-    // A host outlives every load it was asked for.
-    ~Host()
-    {
-        allowGate.release(16); // a failed check must not leave an allow waiting
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-    void answer(std::optional<VLPairData> d)
-    {
-        QMutexLocker lock(&mutex);
-        script.push_back(std::move(d));
-    }
-
-    std::unique_ptr<VLPairModel> model()
-    {
-        return std::make_unique<VLPairModel>(
-            u"en"_s, QColor(Qt::blue),
-            [this] {
-                QMutexLocker lock(&mutex);
-                ++loads;
-                if (!script.empty()) {
-                    last = script.front();
-                    script.pop_front();
-                }
-                return last;
-            },
-            [this] {
-                ++allows;
-                allowGate.acquire();
-            },
-            [] {}, [this] { return time; });
-    }
-};
-
 } // namespace
 
 class TestPairModel : public QObject
@@ -85,7 +41,7 @@ class TestPairModel : public QObject
 private slots:
     void firstUsableStateFillsKnownThenANewPhoneConnects()
     {
-        Host host;
+        PairHost host;
         host.answer(state({ phone(u"a"_s), phone(u"b"_s) }));
         auto model = host.model();
         int called = 0;
@@ -113,7 +69,7 @@ private slots:
 
     void absentLoadsBeforeTheFirstStateReportNoPhone()
     {
-        Host host;
+        PairHost host;
         host.answer(std::nullopt);
         auto model = host.model();
         model->start();
@@ -141,7 +97,7 @@ private slots:
         QFETCH(qint64, ms);
         QFETCH(bool, usable);
         QFETCH(bool, slow);
-        Host host;
+        PairHost host;
         auto model = host.model();
         model->start();
         model->stop();
@@ -152,7 +108,7 @@ private slots:
 
     void startClearsTheWaitButKeepsData()
     {
-        Host host;
+        PairHost host;
         host.answer(state({}));
         auto model = host.model();
         model->start();
@@ -182,7 +138,7 @@ private slots:
 
     void allowRunsOnceWhileItRuns()
     {
-        Host host;
+        PairHost host;
         host.answer(state({}));
         auto model = host.model();
         model->tapAllow();
@@ -201,11 +157,94 @@ private slots:
 
     void newCodeReloads()
     {
-        Host host;
+        PairHost host;
         host.answer(state({}, u"333333"_s));
         auto model = host.model();
         model->tapNew();
-        QTRY_COMPARE(model->data() ? model->data()->code : QString(), u"333333"_s);
+        // Codes stay out of the test's output, even made-up ones.
+        QTRY_VERIFY(model->data() && model->data()->code == u"333333"_s);
+    }
+
+    void theTimerTicksEvery1500Ms()
+    {
+        PairHost host;
+        auto model = host.model();
+        model->start();
+        const QList<QTimer *> timers = model->findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers[0]->interval(), 1500);
+        QVERIFY(!timers[0]->isSingleShot());
+        model->stop();
+    }
+
+    // A slow first load finishing after a quick second one wins until the next load.
+    void resultsApplyInTheOrderLoadsFinish()
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+        QSemaphore firstGate;
+        std::atomic<int> calls { 0 };
+        VLPairModel model(
+            u"en"_s, QColor(Qt::blue),
+            [&]() -> std::optional<VLPairData> {
+                if (++calls == 1) {
+                    firstGate.acquire();
+                    return state({}, u"111111"_s);
+                }
+                return state({}, u"222222"_s);
+            },
+            [] {}, [] {}, [] { return start; });
+        model.refresh();
+        QTRY_COMPARE(calls.load(), 1);
+        model.refresh();
+        QTRY_VERIFY(model.data().has_value());
+        QVERIFY(model.data()->code == u"222222"_s);
+        firstGate.release();
+        QTRY_VERIFY(model.data()->code == u"111111"_s);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void aLoadThatThrowsCountsAsNothing()
+    {
+        std::atomic<int> calls { 0 };
+        VLPairModel model(
+            u"en"_s, QColor(Qt::blue),
+            [&]() -> std::optional<VLPairData> {
+                if (++calls == 1)
+                    throw std::runtime_error("the host's service is gone");
+                return state({ phone(u"a"_s) });
+            },
+            [] {}, [] {}, [] { return start; });
+        QSignalSpy changed(&model, &VLPairModel::dataChanged);
+        model.refresh();
+        QTRY_COMPARE(calls.load(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!model.data());
+        QCOMPARE(changed.size(), 0);
+        model.refresh();
+        QTRY_VERIFY(model.data().has_value());
+        QCOMPARE(model.known(), std::optional(QSet<QString> { u"a"_s }));
+    }
+
+    void aModelGoneBeforeItsLoadEndsIsLeftAlone()
+    {
+        QSemaphore gate;
+        std::atomic<bool> returned { false };
+        auto model = std::make_unique<VLPairModel>(
+            u"en"_s, QColor(Qt::blue),
+            [&] {
+                gate.acquire();
+                returned = true;
+                return std::optional(state({}));
+            },
+            [] {}, [] {}, [] { return start; });
+        model->refresh();
+        model.reset();
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(returned);
+        // What the finished load queued for the model reaches nothing.
+        QCoreApplication::processEvents();
     }
 };
 

@@ -20,5 +20,7 @@ while IFS= read -r line; do
         echo "$line"
         status=1
     fi
-done < <(cd "$root" && grep -rHn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.cpp' --include='*.h' --exclude-dir=views)
+# The folder is named with a trailing slash: grep skips a folder given by name when --exclude-dir
+# matches it, so a views folder would otherwise be checked not at all.
+done < <(cd "$root" && grep -rHn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder/" --include='*.cpp' --include='*.h' --exclude-dir=views)
 exit $status

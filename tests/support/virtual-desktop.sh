@@ -33,3 +33,22 @@ end_virtual_desktop() {
     done
     rm -rf "$home"
 }
+
+# A virtual X display alone, for a test under ctest: Xvfb picks a free display itself (tests run
+# side by side) and says its number once it accepts connections; no tray host, no home. Exports
+# $DISPLAY and adds Xvfb to $pids, ended when the script exits. Returns 1 when Xvfb does not start.
+# Usage: start_virtual_display <width>x<height>
+start_virtual_display() {
+    pids=()
+    display_file=$(mktemp "${TMPDIR:-/tmp}/vl-display.XXXXXX")
+    trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -f "$display_file"' EXIT
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$display_file" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        kill -0 "${pids[0]}" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    [ -s "$display_file" ] || return 1
+    export DISPLAY=":$(head -n1 "$display_file")"
+}
