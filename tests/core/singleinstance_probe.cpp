@@ -6,23 +6,12 @@
 #include "platform/Bundle.h"
 #include "platform/RunningApps.h"
 #include "platform/UserDefaults.h"
+#include "support/ProbeSay.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include <cstdio>
 #include <sys/resource.h>
-
-namespace {
-
-void say(const QByteArray &line)
-{
-    std::fputs(line.constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

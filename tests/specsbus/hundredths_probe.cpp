@@ -6,24 +6,13 @@
 #include "Velmora/specs/views/ProgressBar.h"
 #include "Velmora/ui/ToggleRow.h"
 #include "platform/Notifications.h"
+#include "support/ProbeSay.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-void say(const QByteArray &line)
-{
-    std::fputs(line.constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
