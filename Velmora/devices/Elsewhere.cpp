@@ -422,6 +422,17 @@ void VLElsewhere::demo(const QString &project)
     emit openChanged();
 }
 
+void VLElsewhere::setOpen(const QString &key, bool open)
+{
+    if (m_open.contains(key) == open)
+        return;
+    if (open)
+        m_open.insert(key);
+    else
+        m_open.remove(key);
+    emit openChanged();
+}
+
 void VLElsewhere::resetForTesting()
 {
     m_devices.clear();

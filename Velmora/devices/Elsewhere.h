@@ -91,6 +91,8 @@ public:
     void refresh(const QString &project);
     // Fills the model with sample devices, readiness and jobs for the project.
     void demo(const QString &project);
+    // Opens or closes the send panels of a key (a project, or an app without one).
+    void setOpen(const QString &key, bool open);
 
     // Back to the empty model of a fresh start (a refresh under way still lands).
     void resetForTesting();
