@@ -96,6 +96,12 @@ public:
 
     // Back to the empty model of a fresh start (a refresh under way still lands).
     void resetForTesting();
+    // Published fields set as a refresh or an install would set them, each change announced: for
+    // tests of the views. A job set here calls no finish callback.
+    void setDevicesForTesting(const QList<VLDevice> &devices, const QStringList &notes = {});
+    void setReadyForTesting(const QString &project, const Readiness &readiness);
+    void setJobForTesting(const QString &key, const VLInstallJob &job);
+    void setLoadingForTesting(bool loading) { setLoading(loading); }
 
     // Installing on another Mac: hands the build task to the node app and follows its ticket,
     // writing the job under the key. Returns at once; on the main thread.

@@ -165,6 +165,11 @@ public:
     // Back to the state of a fresh start with an empty book (work under way still lands), attached
     // again to the install-elsewhere model.
     void resetForTesting();
+    // A project's versions and status set as a refresh or a send would set them: for tests of the
+    // views.
+    void setVersionsForTesting(
+        const QString &project, const Versions &available, const QHash<QString, QString> &onPhones = {});
+    void setStatusForTesting(const QString &project, const VLSendStatus &status) { setStatus(project, status); }
     // How many refreshes were started so far.
     int refreshesStarted() const { return m_refreshes; }
 

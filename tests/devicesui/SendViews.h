@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Velmora/devices/Elsewhere.h"
+#include "Velmora/devices/Send.h"
+#include "tests/support/BackgroundWork.h"
+#include "tests/support/ScriptedOwnerAuth.h"
+#include "tests/support/TestHome.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+
+// A fresh home for one case of the send views: the book in it, the demonstration book in a
+// temporary folder of its own, both models emptied, and an owner who answers when told.
+class SendViewsHome
+{
+public:
+    SendViewsHome()
+        : m_oldTmp(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(home.file(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(home.file(QStringLiteral("tmp"))));
+        VLSend::setFile(home.file(QStringLiteral("book/передачи.json")));
+        finishBackgroundWork(&VLSend::shared());
+        VLElsewhere::shared().resetForTesting();
+        VLSend::shared().resetForTesting();
+    }
+    ~SendViewsHome()
+    {
+        VLSend::waitForSaves();
+        if (m_oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTmp);
+    }
+    SendViewsHome(const SendViewsHome &) = delete;
+    SendViewsHome &operator=(const SendViewsHome &) = delete;
+
+    TestHome home;
+    ScriptedOwnerAuth owner;
+
+private:
+    QByteArray m_oldTmp;
+};
+
+namespace SendViews {
+
+// A child by object name, or null.
+template<typename T = QWidget> T *child(const QWidget *view, const QString &name)
+{
+    return view->findChild<T *>(name);
+}
+
+// Whether the named child exists and would show when its view shows.
+inline bool shown(const QWidget *view, const QString &name)
+{
+    const QWidget *w = child(view, name);
+    return w && w->isVisibleTo(view->window());
+}
+
+// The texts of the shown children with that name, in creation order.
+inline QStringList texts(const QWidget *view, const QString &name)
+{
+    QStringList out;
+    for (const QWidget *w : view->findChildren<QWidget *>(name)) {
+        if (!w->isVisibleTo(view->window()))
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            out << label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            out << button->text();
+    }
+    return out;
+}
+
+inline VLDevice device(const QString &id, VLDevice::Kind kind, bool online = true, const QString &name = {})
+{
+    return { id, name.isEmpty() ? id : name, kind, online, {} };
+}
+
+} // namespace SendViews
