@@ -466,6 +466,7 @@ void TestDevicesList::emptyListAndNotes()
 
 void TestDevicesList::refreshButtonRefreshesBoth()
 {
+    VLElsewhere::setKorBinCandidatesForTesting({ m_home->home.file(u"none/korvid"_s) });
     VLDevicesList list(project, name, u"test"_s);
     list.show();
     // Showing the list starts nothing.
@@ -476,6 +477,12 @@ void TestDevicesList::refreshButtonRefreshesBoth()
     QVERIFY(VLElsewhere::shared().loading());
     QTRY_VERIFY_WITH_TIMEOUT(!VLElsewhere::shared().loading(), 15000);
     QVERIFY(finishBackgroundWork(&VLSend::shared()));
+    // Neither the node app nor the installer app here: no devices, and the two notes say why.
+    QVERIFY(shown(&list, u"noDevices"_s));
+    QCOMPARE(texts(&list, u"note"_s),
+        (QStringList {
+            u"💻 Тальво не настроен на этом Маке — другие Маки не видны (~/Projects/talvo → ./build.sh --install)"_s,
+            u"📱 Корвид не установлен — телефоны не видны (~/Projects/korvid)"_s }));
 }
 
 void TestDevicesList::devicesChangeRemembersEveryDeviceAndSavesOnce()
