@@ -88,8 +88,13 @@ public:
         line->addWidget(m_icon, 0, Qt::AlignVCenter);
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
-        m_name = text(u"deviceName"_s, caption(QFont::DemiBold), false, this);
-        m_detail = text(u"deviceDetail"_s, caption2(), false, this);
+        // One line each, cut with "…" where the row is narrow.
+        m_name = text(u"deviceName"_s, caption(QFont::DemiBold), true, this);
+        m_detail = text(u"deviceDetail"_s, caption2(), true, this);
+        for (VLLabel *label : { m_name, m_detail }) {
+            label->setMaxLines(1);
+            label->setMinimumWidth(40);
+        }
         m_detail->setInk(secondaryInk);
         names->addWidget(m_name);
         names->addWidget(m_detail);
@@ -121,7 +126,7 @@ public:
         action->addWidget(m_install, 0, Qt::AlignVCenter);
         line->addLayout(action);
 
-        m_version = text(u"versionLine"_s, caption2(), false, this);
+        m_version = text(u"versionLine"_s, caption2(), true, this);
         column->addWidget(m_version);
         m_readiness = text(u"readinessLine"_s, caption2(), true, this);
         column->addWidget(m_readiness);
@@ -253,6 +258,7 @@ public:
                 VLLabel *label = text(u"jobLine"_s, caption2Mono(), true, this);
                 label->setInk(secondaryInk);
                 label->setMaxLines(2);
+                label->setMinimumWidth(40);
                 label->setText(jobLine);
                 m_jobLines->addWidget(label);
                 label->show(); // at once, not on the layout's next pass
@@ -333,7 +339,8 @@ VLDevicesList::VLDevicesList(const QString &project, const QString &name, const 
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(4);
     m_confirmAllText = text(u"confirmAllText"_s, caption2(), true, m_confirmAll);
-    m_confirmAllText->setText(u"⚠️ Где готовой сборки нет — сначала сборка: Маки собирают сами, "
+    m_confirmAllText->setText(u"⚠️ Где готовой сборки нет — сначала сборка: Маки собирают "
+                              u"сами, "
                               u"apk/ipa "
                               u"для "
                               u"телефонов — этот Мак, по одному. Будет долго."_s);

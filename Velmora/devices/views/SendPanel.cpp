@@ -258,6 +258,7 @@ void VLSendPanel::refresh()
         for (qsizetype i = 0; i < lines.size(); ++i) {
             VLLabel *line = text(u"historyLine"_s, caption2(), true, m_history);
             line->setMaxLines(1);
+            line->setMinimumWidth(40);
             line->setText(lines[i]);
             if (oks[i])
                 line->setInk(vlDim());
@@ -317,6 +318,7 @@ void VLSendPanel::showStatus(const std::optional<VLSendStatus> &status)
         address->setText(link.address);
         address->setInk(secondaryInk);
         address->setMaxLines(3);
+        address->setMinimumWidth(40); // an address breaks anywhere, not only between words
         address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         words->addWidget(address);
         VLSendCapsule *copy = way(u"📋 Скопировать"_s, u"Скопировать ссылку"_s, row);
