@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
@@ -73,6 +74,24 @@ inline QStringList texts(const QWidget *view, const QString &name)
             out << button->text();
     }
     return out;
+}
+
+// How many pixels of the image are black and how many white: a QR code drawn shows both.
+struct BlackAndWhite {
+    int black = 0;
+    int white = 0;
+};
+inline BlackAndWhite blackAndWhite(const QImage &image)
+{
+    BlackAndWhite count;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int lightness = image.pixelColor(x, y).lightness();
+            count.black += lightness < 40;
+            count.white += lightness > 220;
+        }
+    }
+    return count;
 }
 
 inline VLDevice device(const QString &id, VLDevice::Kind kind, bool online = true, const QString &name = {})

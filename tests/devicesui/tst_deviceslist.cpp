@@ -359,11 +359,11 @@ void TestDevicesList::heavyInstallAllAsksFirst()
     el.setReadyForTesting(project, { { Kind::mac, heavy }, { Kind::iphone, ready } });
     VLDevicesList list(project, name, u"test"_s);
     list.show();
-    QVERIFY(!shown(&list, u"confirmAll"_s));
+    QVERIFY(!shown(&list, u"confirmAllBox"_s));
 
     QTest::mouseClick(child<VLSendCapsule>(&list, u"installAll"_s), Qt::LeftButton);
     QCOMPARE(list.confirm(), std::optional<QString>(u"*"_s));
-    QVERIFY(shown(&list, u"confirmAll"_s));
+    QVERIFY(shown(&list, u"confirmAllBox"_s));
     QCOMPARE(child<VLSendCapsule>(&list, u"confirmAllYes"_s)->text(), u"Да, на все (2)"_s);
     QVERIFY(child<VLLabel>(&list, u"confirmAllText"_s)
                 ->text()
@@ -373,7 +373,7 @@ void TestDevicesList::heavyInstallAllAsksFirst()
 
     QTest::mouseClick(child<VLSendCapsule>(&list, u"confirmAllNo"_s), Qt::LeftButton);
     QCOMPARE(list.confirm(), std::nullopt);
-    QVERIFY(!shown(&list, u"confirmAll"_s));
+    QVERIFY(!shown(&list, u"confirmAllBox"_s));
     QVERIFY(m_home->owner.reasons.isEmpty());
     QVERIFY(el.jobs().isEmpty());
 

@@ -29,7 +29,8 @@ std::unique_ptr<VLSendButton> buttonFor(const std::optional<QString> &forProject
 
 QString chevron(const VLSendButton &button)
 {
-    return child(&button, u"sendChevron"_s)->property("symbol").toString();
+    const bool up = shown(&button, u"chevronUp"_s);
+    return up == shown(&button, u"chevronDown"_s) ? QString() : up ? u"chevron.up"_s : u"chevron.down"_s;
 }
 
 } // namespace

@@ -84,20 +84,10 @@ void TestSendDesktop::demonstrationOnScreen()
     QScreen *screen = window->screen();
     // The server shows the code once the window is drawn: black modules on white.
     const QPoint at = qr->mapToGlobal(QPoint(4, 4));
-    int black = 0, white = 0;
-    QTRY_VERIFY2(([&] {
-        const QImage code = screen->grabWindow(0, at.x(), at.y(), 92, 92).toImage();
-        black = white = 0;
-        for (int y = 0; y < code.height(); ++y) {
-            for (int x = 0; x < code.width(); ++x) {
-                const QColor c = code.pixelColor(x, y);
-                black += c.lightness() < 40;
-                white += c.lightness() > 220;
-            }
-        }
-        return black > 1000 && white > 1000;
-    }()),
-        qPrintable(u"%1 black, %2 white"_s.arg(black).arg(white)));
+    BlackAndWhite code;
+    QTRY_VERIFY2((code = blackAndWhite(screen->grabWindow(0, at.x(), at.y(), 92, 92).toImage()),
+                     code.black > 1000 && code.white > 1000),
+        qPrintable(u"%1 black, %2 white"_s.arg(code.black).arg(code.white)));
 
     const QByteArray build = qgetenv("VL_BUILD_DIR");
     const QString folder = (build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build)) + u"/shots"_s;

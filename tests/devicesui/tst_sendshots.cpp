@@ -102,16 +102,8 @@ void TestSendShots::panel()
     // Drawn at all: the QR code shows black modules on white.
     auto *qr = child<VLSendQr>(button->panel(), u"qr"_s);
     QVERIFY(qr && qr->isVisible());
-    const QImage code = qr->grab().toImage();
-    int black = 0, white = 0;
-    for (int y = 4; y < 96; ++y) {
-        for (int x = 4; x < 96; ++x) {
-            const QColor c = code.pixelColor(x, y);
-            black += c.lightness() < 40;
-            white += c.lightness() > 220;
-        }
-    }
-    QVERIFY2(black > 1000 && white > 1000, qPrintable(u"%1 %2"_s.arg(black).arg(white)));
+    const BlackAndWhite code = blackAndWhite(qr->grab().toImage().copy(4, 4, 92, 92));
+    QVERIFY2(code.black > 1000 && code.white > 1000, qPrintable(u"%1 %2"_s.arg(code.black).arg(code.white)));
     // Every device row fits the width: the install buttons are inside the window.
     for (QWidget *install : button->panel()->findChildren<QWidget *>(u"install"_s)) {
         if (!install->isVisible())
@@ -150,7 +142,7 @@ void TestSendShots::confirmations()
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
     QTest::mouseClick(child<QAbstractButton>(list, u"installAll"_s), Qt::LeftButton);
-    QVERIFY(shown(list, u"confirmAll"_s));
+    QVERIFY(shown(list, u"confirmAllBox"_s));
     child(list, u"confirmAllNo"_s)->setFocus(Qt::TabFocusReason);
     host->resize(420, host->sizeHint().height());
     QCoreApplication::processEvents();

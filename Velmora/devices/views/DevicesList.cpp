@@ -24,44 +24,44 @@ namespace {
 
 constexpr qreal miniWorking = 10;
 
-QFont caption(QFont::Weight weight = QFont::Normal)
-{
-    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont caption2(QFont::Weight weight = QFont::Medium)
-{
-    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption2);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont caption2Mono()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(VLKitFonts::pixels(VLKitFonts::TextStyle::Caption2));
-    return font;
-}
-
-// A text of the list. Names, details, results and notes come from other programs' files: shown
-// as they are, never read as markup.
-VLLabel *text(const QString &name, const QFont &font, bool wrap, QWidget *parent)
-{
-    auto *label = new VLLabel({}, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    return label;
-}
-
 const VLInk secondaryInk(VLInkLevel::secondary);
 
 VLLabel::Ink fixed(QColor (*color)(bool))
 {
     return [color](bool dark) { return color(dark); };
+}
+
+// A question before a build: the warning in orange, and under it an orange pill that answers yes
+// and "Отмена". Named after `name`: its box, text, yes and no.
+struct Question {
+    QWidget *box;
+    VLLabel *text;
+    VLSendCapsule *yes;
+    VLSendCapsule *no;
+};
+
+Question question(const QString &name, const QString &yes, QWidget *parent)
+{
+    Question q;
+    q.box = new QWidget(parent);
+    q.box->setObjectName(name + u"Box"_s);
+    auto *column = new QVBoxLayout(q.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    q.text = vlSendText(name + u"Text"_s, VLSendFonts::caption2(), true, q.box);
+    q.text->setInk(fixed(&VLSendCapsule::orange));
+    column->addWidget(q.text);
+    auto *answers = new QHBoxLayout;
+    answers->setSpacing(6);
+    q.yes = VLDevicesList::pill(yes, &VLSendCapsule::orange, q.box);
+    q.yes->setObjectName(name + u"Yes"_s);
+    q.no = VLDevicesList::pill(u"Отмена"_s, &VLSendCapsule::secondary, q.box);
+    q.no->setObjectName(name + u"No"_s);
+    answers->addWidget(q.yes);
+    answers->addWidget(q.no);
+    answers->addStretch(1);
+    column->addLayout(answers);
+    return q;
 }
 
 } // namespace
@@ -84,13 +84,13 @@ public:
         auto *line = new QHBoxLayout;
         line->setSpacing(7);
         column->addLayout(line);
-        m_icon = text(u"deviceIcon"_s, VLKitFonts::system(15), false, this);
+        m_icon = vlSendText(u"deviceIcon"_s, VLKitFonts::system(15), false, this);
         line->addWidget(m_icon, 0, Qt::AlignVCenter);
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
         // One line each, cut with "…" where the row is narrow.
-        m_name = text(u"deviceName"_s, caption(QFont::DemiBold), true, this);
-        m_detail = text(u"deviceDetail"_s, caption2(), true, this);
+        m_name = vlSendText(u"deviceName"_s, VLSendFonts::caption(QFont::DemiBold), true, this);
+        m_detail = vlSendText(u"deviceDetail"_s, VLSendFonts::caption2(), true, this);
         for (VLLabel *label : { m_name, m_detail }) {
             label->setMaxLines(1);
             label->setMinimumWidth(40);
@@ -104,7 +104,7 @@ public:
         online->setSpacing(3);
         m_dot = new VLSendDot(this);
         m_dot->setObjectName(u"onlineDot"_s);
-        m_onlineWord = text(u"onlineWord"_s, caption2(), false, this);
+        m_onlineWord = vlSendText(u"onlineWord"_s, VLSendFonts::caption2(), false, this);
         m_onlineWord->setInk(secondaryInk);
         online->addWidget(m_dot, 0, Qt::AlignVCenter);
         online->addWidget(m_onlineWord, 0, Qt::AlignVCenter);
@@ -126,41 +126,26 @@ public:
         action->addWidget(m_install, 0, Qt::AlignVCenter);
         line->addLayout(action);
 
-        m_version = text(u"versionLine"_s, caption2(), true, this);
+        m_version = vlSendText(u"versionLine"_s, VLSendFonts::caption2(), true, this);
         column->addWidget(m_version);
-        m_readiness = text(u"readinessLine"_s, caption2(), true, this);
+        m_readiness = vlSendText(u"readinessLine"_s, VLSendFonts::caption2(), true, this);
         column->addWidget(m_readiness);
 
-        m_confirmBox = new QWidget(this);
-        m_confirmBox->setObjectName(u"confirmBox"_s);
-        auto *box = new QVBoxLayout(m_confirmBox);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(4);
-        m_confirmText = text(u"confirmText"_s, caption2(), true, m_confirmBox);
-        m_confirmText->setInk(fixed(&VLSendCapsule::orange));
-        box->addWidget(m_confirmText);
-        auto *answers = new QHBoxLayout;
-        answers->setSpacing(6);
-        auto *yes = pill(u"Да, собрать и установить"_s, &VLSendCapsule::orange, m_confirmBox);
-        yes->setObjectName(u"confirmYes"_s);
-        connect(yes, &QAbstractButton::clicked, this, [this] {
+        const Question q = question(u"confirm"_s, u"Да, собрать и установить"_s, this);
+        m_confirmBox = q.box;
+        m_confirmText = q.text;
+        connect(q.yes, &QAbstractButton::clicked, this, [this] {
             m_list->setConfirm(std::nullopt);
             const VLDevicesList *list = m_list;
             VLElsewhere::shared().install(list->m_project, list->m_name, m_device, true, list->m_via);
         });
-        auto *no = pill(u"Отмена"_s, &VLSendCapsule::secondary, m_confirmBox);
-        no->setObjectName(u"confirmNo"_s);
-        connect(no, &QAbstractButton::clicked, this, [this] { m_list->setConfirm(std::nullopt); });
-        answers->addWidget(yes);
-        answers->addWidget(no);
-        answers->addStretch(1);
-        box->addLayout(answers);
+        connect(q.no, &QAbstractButton::clicked, this, [this] { m_list->setConfirm(std::nullopt); });
         column->addWidget(m_confirmBox);
 
         m_jobLines = new QVBoxLayout;
         m_jobLines->setSpacing(3);
         column->addLayout(m_jobLines);
-        m_result = text(u"jobResult"_s, caption2(QFont::DemiBold), true, this);
+        m_result = vlSendText(u"jobResult"_s, VLSendFonts::caption2(QFont::DemiBold), true, this);
         column->addWidget(m_result);
     }
 
@@ -250,12 +235,9 @@ public:
         const QStringList lines = job ? job->lines : QStringList();
         if (lines != m_shownLines) {
             m_shownLines = lines;
-            while (QLayoutItem *item = m_jobLines->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            vlSendClear(m_jobLines);
             for (const QString &jobLine : lines) {
-                VLLabel *label = text(u"jobLine"_s, caption2Mono(), true, this);
+                VLLabel *label = vlSendText(u"jobLine"_s, VLSendFonts::caption2Mono(), true, this);
                 label->setInk(secondaryInk);
                 label->setMaxLines(2);
                 label->setMinimumWidth(40);
@@ -295,7 +277,8 @@ private:
 
 VLSendCapsule *VLDevicesList::pill(const QString &title, const std::function<QColor(bool)> &color, QWidget *parent)
 {
-    return new VLSendCapsule(title, color, 0.16, 0.5, VLSendCapsule::caption2Semibold(), QMargins(7, 2, 7, 2), parent);
+    return new VLSendCapsule(
+        title, color, 0.16, 0.5, VLSendFonts::caption2(QFont::DemiBold), QMargins(7, 2, 7, 2), parent);
 }
 
 VLDevicesList::VLDevicesList(const QString &project, const QString &name, const QString &via, QWidget *parent)
@@ -311,7 +294,7 @@ VLDevicesList::VLDevicesList(const QString &project, const QString &name, const 
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    VLLabel *title = text(u"devicesTitle"_s, caption(QFont::DemiBold), false, this);
+    VLLabel *title = vlSendText(u"devicesTitle"_s, VLSendFonts::caption(QFont::DemiBold), false, this);
     title->setText(u"На моё устройство"_s);
     title->setInk(secondaryInk);
     header->addWidget(title, 0, Qt::AlignVCenter);
@@ -333,37 +316,20 @@ VLDevicesList::VLDevicesList(const QString &project, const QString &name, const 
     header->addWidget(m_refresh, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    m_confirmAll = new QWidget(this);
-    m_confirmAll->setObjectName(u"confirmAll"_s);
-    auto *box = new QVBoxLayout(m_confirmAll);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(4);
-    m_confirmAllText = text(u"confirmAllText"_s, caption2(), true, m_confirmAll);
-    m_confirmAllText->setText(u"⚠️ Где готовой сборки нет — сначала сборка: Маки собирают "
-                              u"сами, "
-                              u"apk/ipa "
-                              u"для "
-                              u"телефонов — этот Мак, по одному. Будет долго."_s);
-    m_confirmAllText->setInk(fixed(&VLSendCapsule::orange));
-    box->addWidget(m_confirmAllText);
-    auto *answers = new QHBoxLayout;
-    answers->setSpacing(6);
-    m_confirmAllYes = pill({}, &VLSendCapsule::orange, m_confirmAll);
-    m_confirmAllYes->setObjectName(u"confirmAllYes"_s);
+    const Question all = question(u"confirmAll"_s, {}, this);
+    m_confirmAll = all.box;
+    all.text->setText(u"⚠️ Где готовой сборки нет — сначала сборка: Маки собирают сами, apk/ipa для телефонов "
+                      u"— "
+                      u"этот Мак, по одному. Будет долго."_s);
+    m_confirmAllYes = all.yes;
     connect(m_confirmAllYes, &QAbstractButton::clicked, this, [this] {
         setConfirm(std::nullopt);
         VLElsewhere::shared().installMany(m_project, m_name, targets(), m_via);
     });
-    auto *no = pill(u"Отмена"_s, &VLSendCapsule::secondary, m_confirmAll);
-    no->setObjectName(u"confirmAllNo"_s);
-    connect(no, &QAbstractButton::clicked, this, [this] { setConfirm(std::nullopt); });
-    answers->addWidget(m_confirmAllYes);
-    answers->addWidget(no);
-    answers->addStretch(1);
-    box->addLayout(answers);
+    connect(all.no, &QAbstractButton::clicked, this, [this] { setConfirm(std::nullopt); });
     column->addWidget(m_confirmAll);
 
-    m_empty = text(u"noDevices"_s, caption(), false, this);
+    m_empty = vlSendText(u"noDevices"_s, VLSendFonts::caption(), false, this);
     m_empty->setText(u"Устройств не видно"_s);
     m_empty->setInk(secondaryInk);
     column->addWidget(m_empty);
@@ -516,12 +482,9 @@ void VLDevicesList::refresh()
 
     if (el.notes() != m_notes) {
         m_notes = el.notes();
-        while (QLayoutItem *item = m_notesBox->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        vlSendClear(m_notesBox);
         for (const QString &note : std::as_const(m_notes)) {
-            VLLabel *label = text(u"note"_s, caption2(), true, this);
+            VLLabel *label = vlSendText(u"note"_s, VLSendFonts::caption2(), true, this);
             label->setInk(secondaryInk);
             label->setText(note);
             m_notesBox->addWidget(label);

@@ -61,7 +61,6 @@ private:
     VLWorking *m_working;
     VLSendSymbolButton *m_refresh;
     QWidget *m_confirmAll;
-    VLLabel *m_confirmAllText;
     VLSendCapsule *m_confirmAllYes;
     VLLabel *m_empty;
     QVBoxLayout *m_rows;

@@ -4,16 +4,14 @@
 #include "Velmora/devices/Send.h"
 #include "Velmora/devices/views/SendPanel.h"
 #include "Velmora/devices/views/SendPieces.h"
-#include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Glyph.h"
 #include "Velmora/ui/KitFonts.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookGear.h"
-#include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
 #include "platform/Home.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,7 +31,7 @@ VLSendButton::VLSendButton(const std::optional<QString> &project, const QString 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    const QFont font = VLSendCapsule::captionSemibold();
+    const QFont font = VLSendFonts::caption(QFont::DemiBold);
     m_button = new VLSendCapsule({}, &VLSendCapsule::blue, 0.14, 0.5, font, QMargins(8, 3, 8, 3), this);
     m_button->setObjectName(u"sendToggle"_s);
     m_button->setToolTip(u"На свои Маки, iPhone и Android, по AirDrop, ссылкой/QR, через iCloud Drive или Wi-Fi"_s);
@@ -50,9 +48,12 @@ VLSendButton::VLSendButton(const std::optional<QString> &project, const QString 
     m_count = new VLLabel({}, m_button);
     m_count->setObjectName(u"sendCount"_s);
     m_count->setFont(font);
-    m_chevron = new QLabel(m_button);
-    m_chevron->setObjectName(u"sendChevron"_s);
-    for (QWidget *piece : std::initializer_list<QWidget *> { title, m_working, m_count, m_chevron }) {
+    const VLGlyph::Ink ink = [](bool dark) { return VLSystemColor::label(dark); };
+    m_chevronUp = new VLGlyph(u"chevron.up"_s, 8, ink, m_button);
+    m_chevronUp->setObjectName(u"chevronUp"_s);
+    m_chevronDown = new VLGlyph(u"chevron.down"_s, 8, ink, m_button);
+    m_chevronDown->setObjectName(u"chevronDown"_s);
+    for (QWidget *piece : std::initializer_list<QWidget *> { title, m_working, m_count, m_chevronUp, m_chevronDown }) {
         piece->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->addWidget(piece, 0, Qt::AlignVCenter);
     }
@@ -62,7 +63,7 @@ VLSendButton::VLSendButton(const std::optional<QString> &project, const QString 
     VLElsewhere &el = VLElsewhere::shared();
     connect(&el, &VLElsewhere::openChanged, this, &VLSendButton::refresh);
     connect(&el, &VLElsewhere::jobsChanged, this, &VLSendButton::refresh);
-    vlFollowLook(this, [this] { refresh(); });
+    refresh();
 }
 
 int VLSendButton::running() const
@@ -101,11 +102,8 @@ void VLSendButton::refresh()
     m_count->setVisible(n > 0);
     m_count->setText(QString::number(n));
     const bool open = isOpen();
-    const bool dark = VLEnvironment::isDark(this);
-    const QImage chevron = VLSymbolIcons::image(
-        open ? u"chevron.up"_s : u"chevron.down"_s, 8, VLSystemColor::label(dark), std::nullopt, devicePixelRatioF());
-    m_chevron->setPixmap(QPixmap::fromImage(chevron));
-    m_chevron->setProperty("symbol", open ? u"chevron.up"_s : u"chevron.down"_s);
+    m_chevronUp->setVisible(open);
+    m_chevronDown->setVisible(!open);
     m_button->updateGeometry();
     if (open && !m_panel) {
         m_panel = new VLSendPanel(m_project, m_name, m_appPath, m_projectPath, m_via, this);

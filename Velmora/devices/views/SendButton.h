@@ -4,11 +4,11 @@
 
 #include <optional>
 
+class VLGlyph;
 class VLLabel;
 class VLSendCapsule;
 class VLSendPanel;
 class VLWorking;
-class QLabel;
 
 // "📲 Отправить / Установить": the pill that opens and closes the send panel right below itself,
 // with the number of the project's installs under way. Which panels are open lives in the
@@ -47,7 +47,8 @@ private:
     VLSendCapsule *m_button;
     VLWorking *m_working;
     VLLabel *m_count;
-    QLabel *m_chevron;
+    VLGlyph *m_chevronUp;
+    VLGlyph *m_chevronDown;
     VLSendPanel *m_panel = nullptr;
 };
 

@@ -27,43 +27,7 @@ namespace {
 
 constexpr int historyShown = 5;
 
-QFont caption(QFont::Weight weight = QFont::Normal)
-{
-    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont caption2(QFont::Weight weight = QFont::Medium)
-{
-    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption2);
-    font.setWeight(weight);
-    return font;
-}
-
-// Status texts, labels, addresses and history lines come from the installer app and the book:
-// shown as they are, never read as markup.
-VLLabel *text(const QString &name, const QFont &font, bool wrap, QWidget *parent)
-{
-    auto *label = new VLLabel({}, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    return label;
-}
-
 const VLInk secondaryInk(VLInkLevel::secondary);
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item->widget();
-        delete item;
-    }
-}
 
 QString historyLine(const VLSendRecord &record)
 {
@@ -81,7 +45,7 @@ QString historyLine(const VLSendRecord &record)
 VLSendCapsule *VLSendPanel::way(const QString &title, const QString &tooltip, QWidget *parent)
 {
     auto *button = new VLSendCapsule(
-        title, &VLSendCapsule::blue, 0.1, 0.35, VLSendCapsule::caption2Semibold(), QMargins(7, 3, 7, 3), parent);
+        title, &VLSendCapsule::blue, 0.1, 0.35, VLSendFonts::caption2(QFont::DemiBold), QMargins(7, 3, 7, 3), parent);
     button->setToolTip(tooltip);
     return button;
 }
@@ -105,7 +69,7 @@ VLSendPanel::VLSendPanel(const std::optional<QString> &project, const QString &n
         m_list = new VLDevicesList(*m_project, m_name, m_via, this);
         column->addWidget(m_list);
     } else {
-        VLLabel *none = text(u"noProject"_s, caption2(), true, this);
+        VLLabel *none = vlSendText(u"noProject"_s, VLSendFonts::caption2(), true, this);
         none->setText(u"Проекта в ~/Projects нет — на свои устройства ставить нечем; можно AirDrop и iCloud Drive."_s);
         none->setInk(secondaryInk);
         column->addWidget(none);
@@ -113,7 +77,7 @@ VLSendPanel::VLSendPanel(const std::optional<QString> &project, const QString &n
 
     auto *ways = new QVBoxLayout;
     ways->setSpacing(6);
-    VLLabel *heading = text(u"waysHeading"_s, caption(QFont::DemiBold), false, this);
+    VLLabel *heading = vlSendText(u"waysHeading"_s, VLSendFonts::caption(QFont::DemiBold), false, this);
     heading->setText(u"Другие способы"_s);
     heading->setInk(secondaryInk);
     ways->addWidget(heading);
@@ -168,7 +132,7 @@ VLSendPanel::VLSendPanel(const std::optional<QString> &project, const QString &n
     m_statusWorking = new VLWorking(std::nullopt, 10, m_status);
     m_statusWorking->setObjectName(u"statusWorking"_s);
     statusLine->addWidget(m_statusWorking, 0, Qt::AlignTop);
-    m_statusText = text(u"statusText"_s, caption2(QFont::DemiBold), true, m_status);
+    m_statusText = vlSendText(u"statusText"_s, VLSendFonts::caption2(QFont::DemiBold), true, m_status);
     statusLine->addWidget(m_statusText, 1, Qt::AlignTop);
     status->addLayout(statusLine);
     m_build = way(u"🔨 Собрать в фоне"_s, u"Корвид соберёт apk/ipa под платформу и будет держать готовым"_s, m_status);
@@ -189,7 +153,7 @@ VLSendPanel::VLSendPanel(const std::optional<QString> &project, const QString &n
     auto *history = new QVBoxLayout(m_history);
     history->setContentsMargins(0, 0, 0, 0);
     history->setSpacing(2);
-    VLLabel *historyHeading = text(u"historyHeading"_s, caption(QFont::DemiBold), false, m_history);
+    VLLabel *historyHeading = vlSendText(u"historyHeading"_s, VLSendFonts::caption(QFont::DemiBold), false, m_history);
     historyHeading->setText(u"Куда отправлял"_s);
     historyHeading->setInk(secondaryInk);
     history->addWidget(historyHeading);
@@ -198,7 +162,7 @@ VLSendPanel::VLSendPanel(const std::optional<QString> &project, const QString &n
     history->addLayout(m_historyLines);
     column->addWidget(m_history);
 
-    VLLabel *note = text(u"safetyNote"_s, caption2(), true, this);
+    VLLabel *note = vlSendText(u"safetyNote"_s, VLSendFonts::caption2(), true, this);
     note->setText(u"🔒 Только свои устройства и вход владельца (Touch ID / пароль). Маки — шифрованный канал "
                   u"Тальва, телефоны — Корвид (кабель / Wi-Fi по https), ссылки подписаны и живут ограниченное "
                   u"время."_s);
@@ -254,9 +218,9 @@ void VLSendPanel::refresh()
     m_history->setVisible(!lines.isEmpty());
     if (lines != m_shownHistory) {
         m_shownHistory = lines;
-        clear(m_historyLines);
+        vlSendClear(m_historyLines);
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            VLLabel *line = text(u"historyLine"_s, caption2(), true, m_history);
+            VLLabel *line = vlSendText(u"historyLine"_s, VLSendFonts::caption2(), true, m_history);
             line->setMaxLines(1);
             line->setMinimumWidth(40);
             line->setText(lines[i]);
@@ -294,7 +258,7 @@ void VLSendPanel::showStatus(const std::optional<VLSendStatus> &status)
     if (status->links == m_shownLinks)
         return;
     m_shownLinks = status->links;
-    clear(m_links);
+    vlSendClear(m_links);
     for (const VLSendLink &link : std::as_const(m_shownLinks)) {
         auto *row = new QWidget(m_status);
         row->setObjectName(u"link"_s);
@@ -309,12 +273,12 @@ void VLSendPanel::showStatus(const std::optional<VLSendStatus> &status)
         }
         auto *words = new QVBoxLayout;
         words->setSpacing(4);
-        VLLabel *label = text(u"linkLabel"_s, caption2(QFont::DemiBold), true, row);
+        VLLabel *label = vlSendText(u"linkLabel"_s, VLSendFonts::caption2(QFont::DemiBold), true, row);
         label->setText(link.label);
         words->addWidget(label);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(VLKitFonts::pixels(VLKitFonts::TextStyle::Caption2));
-        VLLabel *address = text(u"linkAddress"_s, mono, true, row);
+        VLLabel *address = vlSendText(u"linkAddress"_s, mono, true, row);
         address->setText(link.address);
         address->setInk(secondaryInk);
         address->setMaxLines(3);

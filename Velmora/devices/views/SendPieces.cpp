@@ -5,10 +5,12 @@
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitFonts.h"
+#include "Velmora/ui/Label.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QPainter>
 
@@ -29,18 +31,35 @@ VLSendCapsule::VLSendCapsule(const QString &title, Tint tint, qreal fill, qreal 
     vlFollowLook(this);
 }
 
-QFont VLSendCapsule::caption2Semibold()
+QFont VLSendFonts::caption(QFont::Weight weight)
 {
-    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption2);
-    font.setWeight(QFont::DemiBold);
+    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption);
+    font.setWeight(weight);
     return font;
 }
 
-QFont VLSendCapsule::captionSemibold()
+QFont VLSendFonts::caption2(QFont::Weight weight)
 {
-    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption);
-    font.setWeight(QFont::DemiBold);
+    QFont font = VLKitFonts::system(VLKitFonts::TextStyle::Caption2);
+    font.setWeight(weight);
     return font;
+}
+
+QFont VLSendFonts::caption2Mono()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(VLKitFonts::pixels(VLKitFonts::TextStyle::Caption2));
+    return font;
+}
+
+VLLabel *vlSendText(const QString &name, const QFont &font, bool wrap, QWidget *parent)
+{
+    auto *label = new VLLabel({}, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(wrap);
+    return label;
 }
 
 QColor VLSendCapsule::blue(bool dark)
@@ -101,6 +120,16 @@ void VLSendCapsule::paintEvent(QPaintEvent *)
     }
     p.setOpacity(1);
     vlPaintFocus(p, this, box, box.height() / 2);
+}
+
+void vlSendClear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QLayout *inner = item->layout())
+            vlSendClear(inner);
+        delete item->widget();
+        delete item;
+    }
 }
 
 VLSendSymbolButton::VLSendSymbolButton(const QString &symbol, qreal pointSize, QWidget *parent)

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+class QLayout;
+class VLLabel;
+
 // The small pieces the devices list, the send panel and the send button are made of.
 
 // A capsule button: its title on a continuous-corner capsule filled with the tint at `fill` and
@@ -30,9 +33,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // The kit's fonts of the three buttons.
-    static QFont caption2Semibold();
-    static QFont captionSemibold();
     static QColor blue(bool dark);
     static QColor orange(bool dark);
     static QColor secondary(bool dark);
@@ -47,6 +47,20 @@ private:
     qreal m_outline;
     QMargins m_padding;
 };
+
+// The kit's caption and caption-2 fonts at a weight, and caption 2 in the monospaced face.
+namespace VLSendFonts {
+QFont caption(QFont::Weight weight = QFont::Normal);
+QFont caption2(QFont::Weight weight = QFont::Medium);
+QFont caption2Mono();
+} // namespace VLSendFonts
+
+// A text of the send views, named for tests. Device names, results, notes, statuses and history
+// lines come from other programs' files: shown as they are, never read as markup.
+VLLabel *vlSendText(const QString &name, const QFont &font, bool wrap, QWidget *parent);
+
+// Removes and deletes every item of a layout, with the widgets and layouts in it.
+void vlSendClear(QLayout *layout);
 
 // A plain button showing one symbol of the kit's table in the secondary ink.
 class VLSendSymbolButton final : public QAbstractButton
