@@ -2,6 +2,7 @@
 
 #include "Velmora/devices/Elsewhere.h"
 #include "Velmora/devices/Send.h"
+#include "Velmora/devices/views/SendButton.h"
 #include "tests/support/BackgroundWork.h"
 #include "tests/support/ScriptedOwnerAuth.h"
 #include "tests/support/TestHome.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 // A fresh home for one case of the send views: the book in it, the demonstration book in a
@@ -97,6 +99,24 @@ inline BlackAndWhite blackAndWhite(const QImage &image)
 inline VLDevice device(const QString &id, VLDevice::Kind kind, bool online = true, const QString &name = {})
 {
     return { id, name.isEmpty() ? id : name, kind, online, {} };
+}
+
+// A page with the send button of the project "lamp" on the demonstration data, its panel open.
+struct DemoPage {
+    QWidget *page;
+    VLSendButton *button;
+};
+inline DemoPage demoPage(const QString &via)
+{
+    VLSend::shared().demo(QStringLiteral("lamp"), QStringLiteral("Лампа"));
+    VLElsewhere::shared().demo(QStringLiteral("lamp"));
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(14, 14, 14, 14);
+    auto *button = new VLSendButton(QStringLiteral("lamp"), QStringLiteral("Лампа"), std::nullopt, std::nullopt, via);
+    column->addWidget(button);
+    column->addStretch(1);
+    return { page, button };
 }
 
 } // namespace SendViews

@@ -56,15 +56,7 @@ void TestSendDesktop::demonstrationOnScreen()
     SendViewsHome home;
     VLSymbolIcons::setThemeIconsEnabled(false);
     VLWorking::setClockForTesting(0.4);
-    VLSend::shared().demo(u"lamp"_s, u"Лампа"_s);
-    VLElsewhere::shared().demo(u"lamp"_s);
-
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(14, 14, 14, 14);
-    auto *button = new VLSendButton(u"lamp"_s, u"Лампа"_s, std::nullopt, std::nullopt, u"desktop"_s);
-    column->addWidget(button);
-    column->addStretch(1);
+    const auto [page, button] = demoPage(u"desktop"_s);
     std::unique_ptr<QWidget> window = kitWindow(page, false);
     window->setWindowTitle(u"Лампа"_s);
     window->resize(480, 400);

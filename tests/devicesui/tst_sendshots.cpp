@@ -77,15 +77,7 @@ void TestSendShots::panel()
     QFETCH(double, textScale);
     VL::setLanguage(language);
     Look::shared().setTextScale(textScale);
-    VLSend::shared().demo(u"lamp"_s, u"Лампа"_s);
-    VLElsewhere::shared().demo(u"lamp"_s);
-
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(14, 14, 14, 14);
-    auto *button = new VLSendButton(u"lamp"_s, u"Лампа"_s, std::nullopt, std::nullopt, u"shots"_s);
-    column->addWidget(button);
-    column->addStretch(1);
+    const auto [page, button] = demoPage(u"shots"_s);
     std::unique_ptr<QWidget> host = kitWindow(page, dark);
     host->resize(width, 400);
     host->show();
