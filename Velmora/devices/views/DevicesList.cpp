@@ -318,7 +318,8 @@ VLDevicesList::VLDevicesList(const QString &project, const QString &name, const 
 
     const Question all = question(u"confirmAll"_s, {}, this);
     m_confirmAll = all.box;
-    all.text->setText(u"⚠️ Где готовой сборки нет — сначала сборка: Маки собирают сами, apk/ipa для телефонов "
+    all.text->setText(u"⚠️ Где готовой сборки нет — сначала сборка: Маки собирают сами, apk/ipa для "
+                      u"телефонов "
                       u"— "
                       u"этот Мак, по одному. Будет долго."_s);
     m_confirmAllYes = all.yes;

@@ -37,7 +37,7 @@ VLSendButton::VLSendButton(const std::optional<QString> &project, const QString 
     m_button->setToolTip(u"На свои Маки, iPhone и Android, по AirDrop, ссылкой/QR, через iCloud Drive или Wi-Fi"_s);
     // The label's pieces sit inside the capsule and let every click through to it.
     auto *label = new QHBoxLayout(m_button);
-    label->setContentsMargins(9, 4, 9, 4);
+    label->setContentsMargins(9, 4, 9, 4); // 8 × 3 inside the capsule's outline
     label->setSpacing(4);
     auto *title = new VLLabel(u"📲 Отправить / Установить"_s, m_button);
     title->setObjectName(u"sendTitle"_s);

@@ -79,9 +79,10 @@ QColor VLSendCapsule::secondary(bool dark)
 
 QSize VLSendCapsule::sizeHint() const
 {
-    // The outline's line sits half inside, half outside the shape: one more point on every side.
+    // A content layout's margins hold the padding and the point the outline takes.
     if (layout())
-        return layout()->sizeHint() + QSize(2, 2);
+        return layout()->sizeHint();
+    // The outline's line sits half inside, half outside the shape: one more point on every side.
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(text()), metrics.height()).grownBy(m_padding) + QSize(2, 2);
 }

@@ -16,8 +16,9 @@ class VLLabel;
 // A capsule button: its title on a continuous-corner capsule filled with the tint at `fill` and
 // outlined with it at `outline`, one point wide, the title in the default text colour. The same
 // painting serves the list's pills, the panel's way buttons and the send button, which differ in
-// font, padding and opacities. A button with a layout of its own shows that layout's widgets in
-// place of a title. Disabled, it is drawn at 0.45 opacity.
+// font, padding and opacities. A button with a layout of its own (its margins holding the padding
+// and the outline) shows that layout's widgets in place of a title. Disabled, it is drawn at 0.45
+// opacity.
 class VLSendCapsule final : public QAbstractButton
 {
     Q_OBJECT
