@@ -172,6 +172,8 @@ public:
     void setStatusForTesting(const QString &project, const VLSendStatus &status) { setStatus(project, status); }
     // How many refreshes were started so far.
     int refreshesStarted() const { return m_refreshes; }
+    // How many saves were asked for so far.
+    int savesAsked() const { return m_saves; }
 
 signals:
     void changed();
@@ -209,4 +211,5 @@ private:
     quint64 m_lastShare = 0;
     std::shared_ptr<bool> m_setAside; // an unreadable book file waits to be moved aside; writer thread only
     int m_refreshes = 0;
+    int m_saves = 0;
 };

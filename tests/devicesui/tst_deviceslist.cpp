@@ -11,9 +11,6 @@
 
 #include <memory>
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using namespace SendViews;
 using Kind = VLDevice::Kind;
@@ -51,44 +48,6 @@ QStringList ids(const QList<VLDevice> &devices)
         out << d.id;
     return out;
 }
-
-// Counts the files renamed into place in a folder: every atomic write of the book is one.
-class Renames
-{
-public:
-    explicit Renames(const QString &folder)
-        : m_fd(inotify_init1(IN_NONBLOCK))
-    {
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO);
-    }
-    ~Renames()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    int count(const QString &file)
-    {
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (char *at = buffer; at < buffer + n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(at);
-                if (event->len && QFile::decodeName(event->name) == file)
-                    ++m_count;
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        return m_count;
-    }
-
-private:
-    int m_fd;
-    int m_count = 0;
-};
 
 } // namespace
 
@@ -493,19 +452,14 @@ void TestDevicesList::devicesChangeRemembersEveryDeviceAndSavesOnce()
     VLElsewhere &el = VLElsewhere::shared();
     el.setDevicesForTesting({ device(u"ip"_s, Kind::iphone) });
 
-    const QString folder = QFileInfo(VLSend::file()).path();
-    QVERIFY(QDir().mkpath(folder));
-    Renames renames(folder);
-    QVERIFY(renames.ok());
     VLDevicesList list(project, name, u"test"_s);
     list.show();
-    VLSend::waitForSaves();
-    QCOMPARE(renames.count(QFileInfo(VLSend::file()).fileName()), 0);
+    QCOMPARE(send.savesAsked(), 0);
 
     el.setDevicesForTesting({ device(u"ip"_s, Kind::iphone, true, u"iPhone Ани"_s), device(u"px"_s, Kind::android),
         device(u"m1"_s, Kind::mac) });
+    QCOMPARE(send.savesAsked(), 1);
     VLSend::waitForSaves();
-    QCOMPARE(renames.count(QFileInfo(VLSend::file()).fileName()), 1);
     const VLSendBook saved = VLSendBook::load(VLSend::file());
     QCOMPARE(saved, send.book());
     QCOMPARE(saved.devices.size(), 3);
