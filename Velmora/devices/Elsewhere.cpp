@@ -422,6 +422,37 @@ void VLElsewhere::demo(const QString &project)
     emit openChanged();
 }
 
+void VLElsewhere::setOpen(const QString &key, bool open)
+{
+    if (m_open.contains(key) == open)
+        return;
+    if (open)
+        m_open.insert(key);
+    else
+        m_open.remove(key);
+    emit openChanged();
+}
+
+void VLElsewhere::setDevicesForTesting(const QList<VLDevice> &devices, const QStringList &notes)
+{
+    m_devices = devices;
+    emit devicesChanged();
+    m_notes = notes;
+    emit notesChanged();
+}
+
+void VLElsewhere::setReadyForTesting(const QString &project, const Readiness &readiness)
+{
+    m_ready.insert(project, readiness);
+    emit readyChanged();
+}
+
+void VLElsewhere::setJobForTesting(const QString &key, const VLInstallJob &job)
+{
+    m_jobs.insert(key, job);
+    emit jobsChanged();
+}
+
 void VLElsewhere::resetForTesting()
 {
     m_devices.clear();

@@ -91,9 +91,17 @@ public:
     void refresh(const QString &project);
     // Fills the model with sample devices, readiness and jobs for the project.
     void demo(const QString &project);
+    // Opens or closes the send panels of a key (a project, or an app without one).
+    void setOpen(const QString &key, bool open);
 
     // Back to the empty model of a fresh start (a refresh under way still lands).
     void resetForTesting();
+    // Published fields set as a refresh or an install would set them, each change announced: for
+    // tests of the views. A job set here calls no finish callback.
+    void setDevicesForTesting(const QList<VLDevice> &devices, const QStringList &notes = {});
+    void setReadyForTesting(const QString &project, const Readiness &readiness);
+    void setJobForTesting(const QString &key, const VLInstallJob &job);
+    void setLoadingForTesting(bool loading) { setLoading(loading); }
 
     // Installing on another Mac: hands the build task to the node app and follows its ticket,
     // writing the job under the key. Returns at once; on the main thread.

@@ -101,6 +101,7 @@ void VLSend::remember(const VLDevice &device, const std::optional<QDateTime> &se
 
 void VLSend::save()
 {
+    ++m_saves;
     const VLSendBook book = m_book;
     const QString path = file();
     const std::shared_ptr<bool> setAside = m_setAside;
@@ -185,6 +186,7 @@ void VLSend::resetForTesting()
     m_airdrops.clear();
     m_setAside = std::make_shared<bool>(false);
     m_refreshes = 0;
+    m_saves = 0;
     attach();
     emit changed();
 }

@@ -165,8 +165,15 @@ public:
     // Back to the state of a fresh start with an empty book (work under way still lands), attached
     // again to the install-elsewhere model.
     void resetForTesting();
+    // A project's versions and status set as a refresh or a send would set them: for tests of the
+    // views.
+    void setVersionsForTesting(
+        const QString &project, const Versions &available, const QHash<QString, QString> &onPhones = {});
+    void setStatusForTesting(const QString &project, const VLSendStatus &status) { setStatus(project, status); }
     // How many refreshes were started so far.
     int refreshesStarted() const { return m_refreshes; }
+    // How many saves were asked for so far.
+    int savesAsked() const { return m_saves; }
 
 signals:
     void changed();
@@ -204,4 +211,5 @@ private:
     quint64 m_lastShare = 0;
     std::shared_ptr<bool> m_setAside; // an unreadable book file waits to be moved aside; writer thread only
     int m_refreshes = 0;
+    int m_saves = 0;
 };

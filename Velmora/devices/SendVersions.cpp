@@ -188,3 +188,11 @@ VLSend::Verdict VLSend::verdict(const QString &project, const VLDevice &device) 
         return Verdict::same(*current);
     return Verdict::update(*current, available);
 }
+
+void VLSend::setVersionsForTesting(
+    const QString &project, const Versions &available, const QHash<QString, QString> &onPhones)
+{
+    m_versions.insert(project, available);
+    m_korInstalled.insert(project, onPhones);
+    emit changed();
+}
