@@ -9,7 +9,6 @@
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/LookGear.h"
 #include "Velmora/ui/SystemColors.h"
-#include "platform/Home.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -118,7 +117,7 @@ void VLSendButton::refresh()
 VLInstallElsewhereButton::VLInstallElsewhereButton(
     const QString &project, const QString &name, const QString &via, QWidget *parent)
     : QWidget(parent)
-    , m_button(new VLSendButton(project, name, std::nullopt, Home::account() + u"/Projects/"_s + project, via, this))
+    , m_button(new VLSendButton(project, name, std::nullopt, VLElsewhere::home() + u"/Projects/"_s + project, via, this))
 {
     setObjectName(u"installElsewhere"_s);
     auto *column = new QVBoxLayout(this);
