@@ -1,5 +1,7 @@
 #include "Velmora/draw/Shapes.h"
 
+#include <QPainter>
+#include <QPen>
 #include <QtMath>
 
 #include <algorithm>
@@ -98,6 +100,18 @@ InsetShape inset(const QRectF &rect, qreal radius, qreal by)
 InsetShape strokeInside(const QRectF &rect, qreal radius, qreal lineWidth)
 {
     return inset(rect, radius, lineWidth / 2);
+}
+
+void paintTintedCapsule(QPainter &p, const QRectF &box, const QColor &tint, qreal fill, qreal outline)
+{
+    const QPainterPath capsule = continuousRect(box, box.height() / 2);
+    const qreal base = tint.alphaF();
+    QColor color = tint;
+    color.setAlphaF(float(base * fill));
+    p.fillPath(capsule, color);
+    color.setAlphaF(float(base * outline));
+    p.setPen(QPen(color, 1));
+    p.drawPath(capsule);
 }
 
 } // namespace VLKit

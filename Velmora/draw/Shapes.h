@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QRectF>
+
+class QPainter;
 
 // The outlines every rounded surface of the suite is drawn with, and the one conversion of a
 // shadow's radius into a blur, shared by the view kit and the glass module.
@@ -25,6 +28,10 @@ struct InsetShape {
 };
 InsetShape strokeInside(const QRectF &rect, qreal radius, qreal lineWidth);
 InsetShape inset(const QRectF &rect, qreal radius, qreal by);
+
+// A tinted capsule filling `box`: the tint at `fill` times its own opacity inside, and a one-point
+// outline at `outline` times it. The painter's opacity and render hints are left as they are.
+void paintTintedCapsule(QPainter &p, const QRectF &box, const QColor &tint, qreal fill, qreal outline);
 
 // The blur radius of a drop-shadow effect for a shadow of the given radius. A shadow's radius
 // is about the spread of its Gaussian on either side, Qt's blur radius the whole fade, so every

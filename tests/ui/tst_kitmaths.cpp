@@ -40,6 +40,7 @@ private slots:
     void continuousCornerStaysInsideTheCircularOne();
     void continuousCornerIsSymmetric();
     void hugeRadiusIsCapped();
+    void tintedCapsuleScalesTheTintsOwnOpacity();
 
     void aspectFill_data();
     void aspectFill();
@@ -326,6 +327,24 @@ void TestKitMaths::hugeRadiusIsCapped()
     // Capped at half the height: the ends are round, as a capsule's.
     QVERIFY(!path.contains(QPointF(1, 1)));
     QVERIFY(path.contains(QPointF(0.5, 10)));
+}
+
+void TestKitMaths::tintedCapsuleScalesTheTintsOwnOpacity()
+{
+    QImage image(60, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        // A tint of its own half opacity: the fill gets 0.5 × 0.2, the outline 0.5 × 1.
+        VLKit::paintTintedCapsule(p, QRectF(0.5, 0.5, 59, 19), QColor(0, 0, 255, 128), 0.2, 1);
+    }
+    const QColor inside = image.pixelColor(30, 10);
+    QCOMPARE(inside.blue(), 255);
+    QVERIFY2(qAbs(inside.alpha() - 26) <= 1, qPrintable(QString::number(inside.alpha())));
+    const QColor edge = image.pixelColor(30, 0);
+    QVERIFY2(edge.alpha() >= 120 && edge.alpha() <= 130, qPrintable(QString::number(edge.alpha())));
+    // The round ends leave the corners empty.
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
 }
 
 void TestKitMaths::aspectFill_data()

@@ -105,14 +105,7 @@ void VLSendCapsule::paintEvent(QPaintEvent *)
         opacity *= 0.7;
     p.setOpacity(opacity);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QPainterPath capsule = VLKit::continuousRect(box, box.height() / 2);
-    QColor tint = m_tint(dark);
-    const qreal base = tint.alphaF();
-    tint.setAlphaF(float(base * m_fill));
-    p.fillPath(capsule, tint);
-    tint.setAlphaF(float(base * m_outline));
-    p.setPen(QPen(tint, 1));
-    p.drawPath(capsule);
+    VLKit::paintTintedCapsule(p, box, m_tint(dark), m_fill, m_outline);
     if (!layout()) {
         p.setPen(VLSystemColor::label(dark));
         p.setFont(font());

@@ -46,14 +46,7 @@ void VLPillButton::paintEvent(QPaintEvent *)
     else if (isDown())
         p.setOpacity(0.7);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QPainterPath capsule = VLKit::continuousRect(box, box.height() / 2);
-    QColor tint = m_tint(dark);
-    const qreal base = tint.alphaF();
-    tint.setAlphaF(float(base * m_fill));
-    p.fillPath(capsule, tint);
-    tint.setAlphaF(float(base * m_stroke));
-    p.setPen(QPen(tint, 1));
-    p.drawPath(capsule);
+    VLKit::paintTintedCapsule(p, box, m_tint(dark), m_fill, m_stroke);
     p.setPen(VLSystemColor::label(dark));
     p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
     p.setOpacity(1);
