@@ -67,6 +67,8 @@ public:
     bool stale() const;
     bool usable() const { return m_up || stale(); }
     bool fast() const { return m_fast; }
+    // A refresh is under way (its answer, or the one asked again meanwhile, has not yet landed).
+    bool refreshing() const { return m_inFlight; }
     // No stream connection is tried before this moment of the steady clock; none at first.
     std::optional<std::chrono::steady_clock::time_point> streamRetryAt() const { return m_streamRetryAt; }
 

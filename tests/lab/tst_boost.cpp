@@ -16,6 +16,16 @@ namespace {
 
 const QByteArray statusPath = "/api/queue?action=status";
 
+// The queue's status requests that the server took: a request with a token of an earlier case's
+// server is refused and asked again, and only the second one counts as a refresh.
+int statusFetches(const FakeLabServer &server)
+{
+    int count = 0;
+    for (const FakeLabServer::Request &request : server.requests(statusPath))
+        count += request.headers.value("x-token") == server.token().toUtf8() ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class TestBoost : public QObject
@@ -58,6 +68,9 @@ void TestBoost::init()
 
 void TestBoost::cleanup()
 {
+    // Each answer refreshes the shared live queue: that refresh ends against this case's server,
+    // never a later case's, whose count of status requests it would otherwise add to.
+    QTRY_VERIFY(!VLQueueLive::shared().refreshing());
     m_server.reset();
     m_queueServer.reset();
 }
@@ -185,18 +198,18 @@ void TestBoost::withoutAServerTheAnswerStillComesOnTheMainThreadAndTheQueueRefre
 {
     // The queue's server answers; the boost's port has nothing on it.
     VLBoost::setPort(FakeLabServer::unusedPort());
-    const int fetched = int(m_queueServer->requests(statusPath).size());
+    const int fetched = statusFetches(*m_queueServer);
     bool refreshedFirst = false;
     const VLBoostResult result = await([&](auto done) {
         VLBoost::boost("t1", true, false, "test", [&, done](const VLBoostResult &r) {
-            refreshedFirst = m_queueServer->requests(statusPath).size() > fetched;
+            refreshedFirst = statusFetches(*m_queueServer) > fetched;
             done(r);
         });
     });
     QVERIFY(!result.ok);
     QCOMPARE(result.error, QStringLiteral("Nimbrel не запущен"));
     QVERIFY(!refreshedFirst);
-    QTRY_COMPARE(int(m_queueServer->requests(statusPath).size()), fetched + 1);
+    QTRY_COMPARE(statusFetches(*m_queueServer), fetched + 1);
     QVERIFY(!VLBoost::token());
 }
 
