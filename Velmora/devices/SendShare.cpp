@@ -1,8 +1,12 @@
 #include "Velmora/devices/Send.h"
 
+#include "Velmora/access/agent/Descriptor.h"
+#include "Velmora/access/agent/FileEntry.h"
+#include "Velmora/access/agent/LocalFiles.h"
 #include "Velmora/core/Run.h"
 #include "Velmora/core/hub/HubWriter.h"
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
 #include "platform/SharingService.h"
 #include "platform/ToolTable.h"
 #include "platform/Workspace.h"
@@ -14,8 +18,11 @@
 #include <QUuid>
 #include <QtConcurrent>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -49,26 +56,74 @@ struct Copied {
     std::optional<QString> error;
 };
 
+// Copies the open regular file `in` into `folder` (open) as `name`: through a new temporary beside
+// it that is then renamed over the name, so a file or link already there is replaced and never
+// written through, and a folder of that name goes with what it holds. Nothing but these
+// descriptors is used, so a folder swapped for a link meanwhile leads nowhere else.
+std::optional<QString> copyInto(int in, int folder, const QByteArray &name)
+{
+    const QByteArray temporary
+        = '.' + name + ".vl-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    VLDescriptor out(
+        ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.isOpen())
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const auto failed = [&](int code) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        return QString::fromLocal8Bit(std::strerror(code));
+    };
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out.get(), buffer.constData() + done, size_t(got - done));
+            if (put < 0 && errno != EINTR)
+                return failed(errno);
+            done += std::max<ssize_t>(put, 0);
+        }
+    }
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) == 0)
+        return std::nullopt;
+    if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST)
+        return failed(errno);
+    try {
+        VLLocalFiles::removeAt(folder, name);
+    } catch (const VLSystemFileError &error) {
+        return failed(error.code());
+    }
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
+        return failed(errno);
+    return std::nullopt;
+}
+
 Copied copyIntoDrive(const QString &folder, const QString &source)
 {
     const std::optional<QString> file = VLSend::prepare(source);
     if (!file)
         return { {}, u"не удалось упаковать"_s };
-    const QString destination = folder + QLatin1Char('/') + QFileInfo(*file).fileName();
+    const QString fileName = QFileInfo(*file).fileName();
+    const QString destination = folder + QLatin1Char('/') + fileName;
     if (const std::optional<QString> error = VLHubWriter::makeFolders(folder))
         return { destination, *error };
-    // A file or link of that name is replaced, never written through; a folder goes with what it holds.
-    struct stat info;
-    const QByteArray target = QFile::encodeName(destination);
-    if (::lstat(target.constData(), &info) == 0) {
-        const bool removed
-            = S_ISDIR(info.st_mode) ? QDir(destination).removeRecursively() : ::unlink(target.constData()) == 0;
-        if (!removed)
-            return { destination, QString::fromLocal8Bit(std::strerror(errno)) };
-    }
-    QFile in(*file);
-    if (!in.copy(destination))
-        return { destination, in.errorString() };
+    // Only a regular file is copied: a pipe or a device of that name would never end.
+    const VLDescriptor in(SettingsFile::openRegular(*file));
+    if (!in.isOpen())
+        return { destination, u"не файл: "_s + fileName };
+    // The file read is the one checked: the non-blocking open was only for the check.
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    const VLDescriptor into(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!into.isOpen())
+        return { destination, QString::fromLocal8Bit(std::strerror(errno)) };
+    if (const std::optional<QString> error = copyInto(in.get(), into.get(), QFile::encodeName(fileName)))
+        return { destination, *error };
     return { destination, std::nullopt };
 }
 

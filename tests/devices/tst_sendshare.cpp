@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +64,9 @@ private slots:
 
     void icloudCopiesRevealsAndReplaces();
     void icloudReplacesALinkWithoutWritingThroughIt();
+    void icloudCopiesOnlyARegularFile_data();
+    void icloudCopiesOnlyARegularFile();
+    void icloudNeverFollowsASwappedFolder();
     void icloudPacksABundle();
     void icloudCopyThatFails();
     void icloudOff();
@@ -393,6 +399,72 @@ void TestSendShare::icloudReplacesALinkWithoutWritingThroughIt()
     QVERIFY(!QFileInfo(drop).isSymLink());
     QCOMPARE(readFile(drop), QByteArray("new build"));
     QCOMPARE(readFile(elsewhere), QByteArray("someone else's file"));
+}
+
+void TestSendShare::icloudCopiesOnlyARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe") << u"fifo"_s;
+    QTest::newRow("a link to an endless device") << u"zero"_s;
+}
+
+void TestSendShare::icloudCopiesOnlyARegularFile()
+{
+    QFETCH(QString, kind);
+    const QString path = m_home->file(u"Projects/lamp/build/app/outputs/flutter-apk/lamp.apk"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (kind == u"fifo"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    QVERIFY(QDir().mkpath(VLSend::icloudRoot()));
+    VLSend::shared().icloud(project, name, std::nullopt, m_home->file(u"Projects/lamp"_s));
+    // Neither hangs nor fills the disk: the send ends failed at once.
+    QTRY_COMPARE(current().state, VLSendStatus::State::failed);
+    QCOMPARE(current().text, u"✗ iCloud Drive: не файл: lamp.apk"_s);
+    QVERIFY(!QFileInfo::exists(VLSend::icloudRoot() + u"/Передачи/lamp.apk"_s));
+    QVERIFY(m_services->workspace.revealed.isEmpty());
+}
+
+void TestSendShare::icloudNeverFollowsASwappedFolder()
+{
+    apk("new build");
+    const QString drop = VLSend::icloudRoot() + u"/Передачи"_s;
+    const QString real = VLSend::icloudRoot() + u"/real"_s;
+    const QString elsewhere = m_home->file(u"elsewhere"_s);
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(drop));
+    // Another process keeps putting a link to another folder where the drop folder is, and the
+    // folder back again.
+    std::atomic<bool> stop = false;
+    QThread *swapper = QThread::create([&] {
+        const QByteArray name = QFile::encodeName(drop);
+        const QByteArray aside = QFile::encodeName(drop + u".aside"_s);
+        const QByteArray link = QFile::encodeName(drop + u".link"_s);
+        while (!stop) {
+            ::symlink(QFile::encodeName(elsewhere).constData(), link.constData());
+            ::rename(name.constData(), aside.constData());
+            ::rename(link.constData(), name.constData());
+            QThread::yieldCurrentThread();
+            ::rename(name.constData(), link.constData());
+            ::rename(aside.constData(), name.constData());
+            ::unlink(link.constData());
+        }
+    });
+    swapper->start();
+    int done = 0;
+    for (int round = 0; round < 30; ++round) {
+        VLSend::shared().icloud(project, name, std::nullopt, m_home->file(u"Projects/lamp"_s));
+        QTRY_VERIFY(current().state != VLSendStatus::State::running);
+        done += current().state == VLSendStatus::State::done ? 1 : 0;
+        QVERIFY(finishBackgroundWork(&VLSend::shared()));
+    }
+    stop = true;
+    swapper->wait();
+    delete swapper;
+    QVERIFY2(QDir(elsewhere).isEmpty(), qPrintable(QDir(elsewhere).entryList().join(u", "_s)));
+    QVERIFY(done > 0);
 }
 
 void TestSendShare::icloudPacksABundle()
