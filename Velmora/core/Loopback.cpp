@@ -12,6 +12,7 @@ namespace VLLoopback {
 namespace {
 
 constexpr char tooLong[] = "vlLoopbackTooLong";
+constexpr char bound[] = "vlLoopbackBound";
 
 } // namespace
 
@@ -48,6 +49,7 @@ void limit(QNetworkReply *reply, qint64 maxBytes)
 {
     // A body that keeps coming is ended as soon as it passes the bound; one that arrived whole
     // before the count was seen is still refused by outcome().
+    reply->setProperty(bound, maxBytes);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
         if (received <= maxBytes)
             return;
@@ -65,7 +67,8 @@ VLLoopbackReply outcome(QNetworkReply *reply)
     result.transportFailed = error >= 1 && error <= 99;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = status.isValid() ? status.toInt() : 0;
-    if (reply->property(tooLong).toBool()) {
+    const QVariant most = reply->property(bound);
+    if (reply->property(tooLong).toBool() || (most.isValid() && reply->bytesAvailable() > most.toLongLong())) {
         result.transportFailed = true;
         return result;
     }
