@@ -5,6 +5,7 @@
 #include "Velmora/core/Graphemes.h"
 #include "Velmora/core/IcuRegex.h"
 #include "Velmora/core/Loopback.h"
+#include "Velmora/core/Newest.h"
 #include "Velmora/core/hub/HubWriter.h"
 #include "Velmora/core/hub/JsonFields.h"
 #include "Velmora/lab/QueueStream.h"
@@ -516,11 +517,17 @@ void VLQueueLive::connectStream()
                         streamOpened(accepted);
                 });
             });
-            reader->setOnEvent([this, self](const QByteArray &bytes) {
-                onMain(this, [this, self, bytes] {
-                    if (m_stream.get() != self)
+            // Each event says what the queue is now, so only the newest waits for the main thread:
+            // however fast the server sends, one post at a time is on its way.
+            auto newest = std::make_shared<Newest<QByteArray>>();
+            reader->setOnEvent([this, self, newest](const QByteArray &bytes) {
+                if (!newest->put(bytes))
+                    return;
+                onMain(this, [this, self, newest] {
+                    const std::optional<QByteArray> bytes = newest->take();
+                    if (m_stream.get() != self || !bytes)
                         return;
-                    if (const std::optional<VLQueueSnapshot> snapshot = parse(bytes))
+                    if (const std::optional<VLQueueSnapshot> snapshot = parse(*bytes))
                         apply(*snapshot);
                     else
                         refresh();
