@@ -50,6 +50,10 @@ struct Reading {
     std::optional<QString> result;
     std::optional<QString> error;
     std::function<void(const QString &)> onDelta;
+    // The answer as the main thread has shown it. Each piece goes there alone and is added there,
+    // so what waits in the main thread's queue is at most the stream itself, never a copy of the
+    // whole answer for every piece.
+    std::shared_ptr<QString> shown = std::make_shared<QString>();
 
     void line(QByteArray bytes)
     {
@@ -61,8 +65,12 @@ struct Reading {
         switch (event->kind) {
         case VLAI::Event::Kind::delta:
             answer += event->text;
-            if (onDelta)
-                onMain([onDelta = onDelta, answer = answer] { onDelta(answer); });
+            if (onDelta) {
+                onMain([onDelta = onDelta, shown = shown, piece = event->text] {
+                    *shown += piece;
+                    onDelta(*shown);
+                });
+            }
             break;
         case VLAI::Event::Kind::result:
             result = event->text;
