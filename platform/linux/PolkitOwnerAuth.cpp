@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,7 @@ namespace {
 // polkit's checker, asked about this process for an action every system has, with an agent
 // allowed to ask the user. Without an authority, an agent or an answer in time, it is a refusal.
 constexpr int answerTimeoutMs = 120000;
+constexpr qsizetype sayLimit = 4096;
 const QString checker = u"/usr/bin/pkcheck"_s;
 const QString action = u"org.freedesktop.policykit.exec"_s;
 
@@ -37,14 +39,24 @@ public:
             process->deleteLater();
             answer(reply, result);
         };
-        QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus how) {
-            if (how == QProcess::NormalExit && code == 0) {
-                finish({ true, {} });
-                return;
-            }
-            const QString said = QString::fromUtf8(process->readAll()).trimmed();
-            finish({ false, said.isEmpty() ? u"pkcheck: код %1"_s.arg(code) : said });
-        });
+        // What the checker says is kept to its first lines: only they are shown, and nothing it
+        // writes piles up meanwhile.
+        auto said = std::make_shared<QByteArray>();
+        const auto keep = [process, said] {
+            const QByteArray piece = process->readAll();
+            said->append(piece.left(std::max<qsizetype>(0, sayLimit - said->size())));
+        };
+        QObject::connect(process, &QProcess::readyRead, process, keep);
+        QObject::connect(
+            process, &QProcess::finished, process, [finish, keep, said](int code, QProcess::ExitStatus how) {
+                if (how == QProcess::NormalExit && code == 0) {
+                    finish({ true, {} });
+                    return;
+                }
+                keep();
+                const QString text = QString::fromUtf8(*said).trimmed();
+                finish({ false, text.isEmpty() ? u"pkcheck: код %1"_s.arg(code) : text });
+            });
         QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
                 finish({ false, u"pkcheck: "_s + process->errorString() });

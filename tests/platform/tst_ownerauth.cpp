@@ -1,6 +1,7 @@
 #include "platform/OwnerAuth.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -12,6 +13,7 @@ class TestOwnerAuth : public QObject
 
 private slots:
     void withoutAWayToAskTheAnswerIsARefusal();
+    void thePolkitCheckerAnswersOnceOnTheMainThread();
 };
 
 void TestOwnerAuth::withoutAWayToAskTheAnswerIsARefusal()
@@ -27,6 +29,30 @@ void TestOwnerAuth::withoutAWayToAskTheAnswerIsARefusal()
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->granted);
     QCOMPARE(thread, QCoreApplication::instance()->thread());
+}
+
+// The real service runs polkit's checker. Where no polkit authority runs (as on a build machine)
+// the checker's own words come back as the refusal; where one runs, its answer comes back. Either
+// way the answer comes once, later, on the main thread.
+void TestOwnerAuth::thePolkitCheckerAnswersOnceOnTheMainThread()
+{
+    if (!QFileInfo(u"/usr/bin/pkcheck"_s).isExecutable())
+        QSKIP("polkit's checker is not installed");
+    int answers = 0;
+    OwnerAuth::Answer answer;
+    QThread *thread = nullptr;
+    OwnerAuth::shared().ask(u"проверка"_s, [&](const OwnerAuth::Answer &a) {
+        ++answers;
+        answer = a;
+        thread = QThread::currentThread();
+    });
+    QCOMPARE(answers, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 30000);
+    QCOMPARE(thread, QCoreApplication::instance()->thread());
+    if (!answer.granted)
+        QVERIFY2(!answer.error.isEmpty() && answer.error.size() <= 4096, qPrintable(answer.error));
+    QCoreApplication::processEvents();
+    QCOMPARE(answers, 1);
 }
 
 QTEST_GUILESS_MAIN(TestOwnerAuth)
