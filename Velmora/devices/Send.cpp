@@ -5,6 +5,7 @@
 #include "platform/SharingService.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -13,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One writer thread takes the saves in the order asked, so an older book never lands after a
-// newer one, and the main thread never waits for the disk.
+// One writer thread takes the saves in the order asked, so that the changes land in the order
+// they were made, and the main thread never waits for the disk.
 QThreadPool &bookWriter()
 {
     static QThreadPool *pool = [] {
@@ -26,6 +27,11 @@ QThreadPool &bookWriter()
 }
 
 } // namespace
+
+struct VLSend::Unsaved {
+    QMutex lock;
+    VLSendBookChanges changes; // the main thread adds, the writer drops what the file took
+};
 
 VLSend &VLSend::shared()
 {
@@ -40,9 +46,9 @@ VLSend &VLSend::shared()
 }
 
 VLSend::VLSend()
-    : m_setAside(std::make_shared<bool>(false))
+    : m_unsaved(std::make_shared<Unsaved>())
 {
-    m_book = VLSendBook::load(file(), m_setAside.get());
+    m_book = VLSendBook::load(file());
     attach();
 }
 
@@ -87,6 +93,10 @@ void VLSend::setFile(const QString &path)
 void VLSend::note(const VLSendRecord &record, const std::optional<VLDevice> &device)
 {
     m_book.note(record, device);
+    {
+        QMutexLocker locker(&m_unsaved->lock);
+        m_unsaved->changes.note(record, device);
+    }
     emit changed();
     save();
 }
@@ -95,17 +105,29 @@ void VLSend::remember(const VLDevice &device, const std::optional<QDateTime> &se
 {
     const VLSendBook before = m_book;
     m_book.remember(device, sent);
-    if (m_book != before)
-        emit changed();
+    if (m_book == before)
+        return;
+    {
+        QMutexLocker locker(&m_unsaved->lock);
+        m_unsaved->changes.remember(device, sent);
+    }
+    emit changed();
 }
 
 void VLSend::save()
 {
     ++m_saves;
-    const VLSendBook book = m_book;
-    const QString path = file();
-    const std::shared_ptr<bool> setAside = m_setAside;
-    (void)QtConcurrent::run(&bookWriter(), [book, path, setAside] { book.save(path, setAside.get()); });
+    (void)QtConcurrent::run(&bookWriter(), [path = file(), unsaved = m_unsaved] {
+        VLSendBookChanges changes;
+        {
+            QMutexLocker locker(&unsaved->lock);
+            changes = unsaved->changes;
+        }
+        if (changes.isEmpty() || !VLSendBook::save(path, changes))
+            return;
+        QMutexLocker locker(&unsaved->lock);
+        unsaved->changes.dropFirst(changes.size());
+    });
 }
 
 void VLSend::waitForSaves()
@@ -184,7 +206,7 @@ void VLSend::resetForTesting()
         share.service.release()->deleteLater();
     }
     m_airdrops.clear();
-    m_setAside = std::make_shared<bool>(false);
+    m_unsaved = std::make_shared<Unsaved>();
     m_refreshes = 0;
     m_saves = 0;
     attach();

@@ -2,6 +2,7 @@
 
 #include "Velmora/core/IsoDate.h"
 #include "Velmora/core/hub/HubWriter.h"
+#include "platform/FileLock.h"
 #include "platform/Home.h"
 #include "platform/SettingsFile.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -119,6 +121,22 @@ bool somethingAt(const QString &path)
 {
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Moves the unreadable file at the path to a free "<path>.broken-<UTC stamp>[-n]" name. Only
+// writers that hold the book's lock set a book aside, so the name found free stays free for the
+// rename. True when nothing is at the path any more.
+bool setAside(const QString &path)
+{
+    const QString stamp = path + u".broken-"_s + QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString aside = n == 1 ? stamp : stamp + u'-' + QString::number(n);
+        if (somethingAt(aside))
+            continue;
+        return std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
+            || !somethingAt(path);
+    }
+    return false;
 }
 
 } // namespace
@@ -234,19 +252,40 @@ std::optional<QByteArray> VLSendBook::encoded() const
     return VLHubWriter::prettyJSON(QJsonObject { { u"devices"_s, knownDevices }, { u"history"_s, records } });
 }
 
-bool VLSendBook::save(const QString &path, bool *setAside) const
+bool VLSendBook::save(const QString &path, const VLSendBookChanges &changes)
 {
     VLHubWriter::makeFolders(QFileInfo(path).absolutePath());
-    const auto bytes = encoded();
-    if (!bytes)
-        return false;
-    if (setAside && *setAside) {
-        const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
-        const QString aside = path + u".broken-"_s + stamp;
-        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0
-            && somethingAt(path))
-            return false; // writing now would lose the unreadable file
-        *setAside = false;
+    const FileLock lock(path);
+    bool unreadable = false;
+    VLSendBook book = load(path, &unreadable);
+    if (unreadable && !setAside(path))
+        return false; // writing now would lose the unreadable file
+    changes.applyTo(book);
+    const auto bytes = book.encoded();
+    return bytes && !VLHubWriter::writeAtomically(path, *bytes);
+}
+
+void VLSendBookChanges::note(const VLSendRecord &record, const std::optional<VLDevice> &device)
+{
+    m_steps.append({ record, device, record.date });
+}
+
+void VLSendBookChanges::remember(const VLDevice &device, const std::optional<QDateTime> &sent)
+{
+    m_steps.append({ std::nullopt, device, sent });
+}
+
+void VLSendBookChanges::applyTo(VLSendBook &book) const
+{
+    QSet<QString> ids;
+    for (const VLSendRecord &record : std::as_const(book.history))
+        ids.insert(record.id);
+    for (const Step &step : m_steps) {
+        if (step.record && !ids.contains(step.record->id)) {
+            ids.insert(step.record->id);
+            book.note(*step.record, step.device);
+        } else if (step.device) {
+            book.remember(*step.device, step.sent);
+        }
     }
-    return !VLHubWriter::writeAtomically(path, *bytes);
 }

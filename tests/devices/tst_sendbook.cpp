@@ -1,6 +1,7 @@
 #include "Velmora/devices/SendBook.h"
 
 #include "platform/Home.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <QDir>
@@ -79,9 +80,10 @@ const QByteArray fixture = R"({
   ]
 })";
 
-VLSendBook fixtureBook()
+// The fixture's steps, taken by a book or by the changes that a save adds to the file.
+template<typename Target> Target fixtureOf()
 {
-    VLSendBook book;
+    Target book;
     VLSendRecord first;
     first.id = u"0F0E0D0C-0B0A-4908-8706-050403020100"_s;
     first.date = at("2025-10-30T13:40:00.700Z"); // written in whole seconds
@@ -106,6 +108,11 @@ VLSendBook fixtureBook()
     return book;
 }
 
+VLSendBook fixtureBook()
+{
+    return fixtureOf<VLSendBook>();
+}
+
 } // namespace
 
 class TestSendBook : public QObject
@@ -118,6 +125,8 @@ private slots:
     void unreadableFilesGiveTheEmptyBook_data();
     void unreadableFilesGiveTheEmptyBook();
     void unreadableFileIsSetAsideOnce();
+    void saveAddsTheChangesToWhatTheFileHoldsNow();
+    void everyUnreadableBookIsSetAsideUnderANameOfItsOwn();
     void historyKeepsTheNewest200();
     void rememberAndLastSent();
     void mergedAddsKnownDevicesOffline();
@@ -137,7 +146,7 @@ void TestSendBook::roundTrip()
     TestHome home;
     const QString path = home.file(u"Library/Application Support/Velmora/передачи.json"_s);
     const VLSendBook book = fixtureBook();
-    QVERIFY(book.save(path));
+    QVERIFY(VLSendBook::save(path, fixtureOf<VLSendBookChanges>()));
     QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     bool unreadable = true;
     const VLSendBook loaded = VLSendBook::load(path, &unreadable);
@@ -192,12 +201,12 @@ void TestSendBook::unreadableFileIsSetAsideOnce()
     const QByteArray broken = "{\"devices\": [], \"history\": [{\"id\": 1}]}";
     put(path, broken);
     bool unreadable = false;
-    VLSendBook book = VLSendBook::load(path, &unreadable);
+    QCOMPARE(VLSendBook::load(path, &unreadable), VLSendBook());
     QVERIFY(unreadable);
 
-    book.note(record(1), std::nullopt);
-    QVERIFY(book.save(path, &unreadable));
-    QVERIFY(!unreadable);
+    VLSendBookChanges changes;
+    changes.note(record(1), std::nullopt);
+    QVERIFY(VLSendBook::save(path, changes));
     const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({ u"передачи.json.broken-*"_s });
     QCOMPARE(aside.size(), 1);
     QVERIFY(QRegularExpression(u"^передачи\\.json\\.broken-\\d{8}T\\d{6}Z$"_s).match(aside.first()).hasMatch());
@@ -206,10 +215,67 @@ void TestSendBook::unreadableFileIsSetAsideOnce()
     QCOMPARE(kept.readAll(), broken);
     QCOMPARE(VLSendBook::load(path).history.size(), 1);
 
-    book.note(record(2), std::nullopt);
-    QVERIFY(book.save(path, &unreadable));
+    VLSendBookChanges more;
+    more.note(record(2), std::nullopt);
+    QVERIFY(VLSendBook::save(path, more));
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({ u"передачи.json.broken-*"_s }).size(), 1);
     QCOMPARE(VLSendBook::load(path).history.size(), 2);
+}
+
+// Another app wrote the file after this one read it: a save adds this one's changes to what the
+// file holds now, in the book's own terms (the newest 200 stay, a known device keeps its kind).
+void TestSendBook::saveAddsTheChangesToWhatTheFileHoldsNow()
+{
+    TestHome home;
+    const QString path = home.file(u"Velmora/передачи.json"_s);
+    VLSendBookChanges theirs;
+    for (int n = 0; n < 150; ++n)
+        theirs.note(record(n), std::nullopt);
+    theirs.remember({ u"A1"_s, u"Телефон"_s, VLDevice::Kind::iphone, true, {} }, at("2025-10-30T13:00:00Z"));
+    QVERIFY(VLSendBook::save(path, theirs));
+
+    VLSendBookChanges ours;
+    for (int n = 1000; n < 1100; ++n) {
+        ours.note(record(n),
+            n == 1000 ? std::optional(VLDevice { u"A1"_s, u"Телефон Ани"_s, VLDevice::Kind::android, true, {} })
+                      : std::nullopt);
+    }
+    ours.remember({ u"M1"_s, u"Студия"_s, VLDevice::Kind::mac, true, {} }, std::nullopt);
+    QVERIFY(VLSendBook::save(path, ours));
+
+    const VLSendBook book = VLSendBook::load(path);
+    QCOMPARE(book.history.size(), VLSendBook::historyLimit);
+    QCOMPARE(book.history.first().result, u"✓ отправлено 50"_s);
+    QCOMPARE(book.history.at(99).result, u"✓ отправлено 149"_s);
+    QCOMPARE(book.history.at(100).result, u"✓ отправлено 1000"_s);
+    QCOMPARE(book.history.last().result, u"✓ отправлено 1099"_s);
+    QCOMPARE(book.devices,
+        (QList<VLKnownDevice> { { u"A1"_s, u"Телефон Ани"_s, u"iphone"_s, record(1000).date },
+            { u"M1"_s, u"Студия"_s, u"mac"_s, std::nullopt } }));
+
+    // Changes tried again after the file took them add nothing twice.
+    QVERIFY(VLSendBook::save(path, ours));
+    QCOMPARE(VLSendBook::load(path), book);
+}
+
+// Books found unreadable one after another, within one second, are all kept.
+void TestSendBook::everyUnreadableBookIsSetAsideUnderANameOfItsOwn()
+{
+    TestHome home;
+    const QString path = home.file(u"Velmora/передачи.json"_s);
+    const QList<QByteArray> broken { "{", "[]", "{\"devices\": []}" };
+    for (const QByteArray &bytes : broken) {
+        put(path, bytes);
+        QVERIFY(VLSendBook::save(path, {}));
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    QList<QByteArray> kept;
+    for (const QString &name : folder.entryList({ u"передачи.json.broken-*"_s }, QDir::Files))
+        kept.append(readFile(folder.filePath(name)));
+    std::sort(kept.begin(), kept.end());
+    QList<QByteArray> expected = broken;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(kept, expected);
 }
 
 void TestSendBook::historyKeepsTheNewest200()
