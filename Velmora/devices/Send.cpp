@@ -10,20 +10,40 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// How long the end of the process waits for the book's writer: the suite's quit ends the process
+// 2 s after it was asked, whatever is left by then.
+constexpr int endWaitMs = 1500;
+
 // One writer thread takes the saves in the order asked, so that the changes land in the order
-// they were made, and the main thread never waits for the disk.
+// they were made, and the main thread never waits for the disk. Saves still under way when the
+// process ends are finished first.
 QThreadPool &bookWriter()
 {
     static QThreadPool *pool = [] {
         auto *made = new QThreadPool;
         made->setMaxThreadCount(1);
+        std::atexit([] { bookWriter().waitForDone(endWaitMs); });
         return made;
     }();
     return *pool;
+}
+
+// The application ends its objects and returns from its loop before the process ends: the quit
+// waits for the writer there. Main thread only.
+void waitAtQuit()
+{
+    static QPointer<QCoreApplication> hooked;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || hooked == app)
+        return;
+    hooked = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { bookWriter().waitForDone(endWaitMs); });
 }
 
 } // namespace
@@ -117,6 +137,7 @@ void VLSend::remember(const VLDevice &device, const std::optional<QDateTime> &se
 void VLSend::save()
 {
     ++m_saves;
+    waitAtQuit();
     (void)QtConcurrent::run(&bookWriter(), [path = file(), unsaved = m_unsaved] {
         VLSendBookChanges changes;
         {

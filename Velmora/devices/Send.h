@@ -102,6 +102,7 @@ public:
     // not save. Saving writes in the background, in the order asked, adding this process's
     // changes to the book as the file holds it then (other apps of the suite write it too); the
     // book in memory is not read again. Failures are not reported and the next save tries again.
+    // The application's quit waits for the writer, and so does the end of the process.
     void note(const VLSendRecord &record, const std::optional<VLDevice> &device);
     void remember(const VLDevice &device, const std::optional<QDateTime> &sent);
     QList<VLDevice> merged(const QList<VLDevice> &live) const { return m_book.merged(live); }

@@ -1,6 +1,8 @@
 #include "Velmora/devices/Send.h"
 
+#include "Velmora/core/Quit.h"
 #include "Velmora/devices/Elsewhere.h"
+#include "platform/FileLock.h"
 #include "tests/support/BackgroundWork.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/ScriptedOwnerAuth.h"
@@ -8,11 +10,13 @@
 #include "tests/support/TestHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -76,7 +80,8 @@ bool endedWell(QProcess &process)
 
 // What a child writer does. "notes" <book> <tag> <count> <ready file> <go file>: makes the model
 // (which loads the book), says it is ready, waits for the word to go, then notes `count` sends,
-// each to a device of its own, and waits for its saves.
+// each to a device of its own, and waits for its saves. "ends" <book> <id> <how>: notes one send
+// and ends at once, through the suite's quit ("quit") or by returning from main ("return").
 int child(int argc, char **argv, const QString &mode)
 {
     QCoreApplication app(argc, argv);
@@ -101,7 +106,14 @@ int child(int argc, char **argv, const QString &mode)
         VLSend::waitForSaves();
         return 0;
     }
-    return 1;
+    VLSendRecord r = record(project, 1);
+    r.id = args.value(1);
+    model.note(r, phone);
+    if (args.value(2) == u"quit"_s) {
+        QTimer::singleShot(0, &app, [] { VLQuit::quit(); });
+        return QCoreApplication::exec();
+    }
+    return 0;
 }
 
 } // namespace
@@ -125,6 +137,9 @@ private slots:
     void owner();
     void twoProcessesKeepEachOthersRecords();
     void twoProcessesSetAnUnreadableBookAsideOnce();
+    void aProcessThatEndsAtOnceKeepsItsRecord_data();
+    void aProcessThatEndsAtOnceKeepsItsRecord();
+    void theEndWaitsForABlockedWriterOnlySoLong();
 
 private:
     // Two child writers that both hold the book as they found it, then note `count` sends each.
@@ -371,6 +386,45 @@ void TestSend::twoProcessesSetAnUnreadableBookAsideOnce()
     const VLSendBook book = VLSendBook::load(VLSend::file());
     QCOMPARE(book.history.size(), 2);
     QCOMPARE(book.devices.size(), 2);
+}
+
+void TestSend::aProcessThatEndsAtOnceKeepsItsRecord_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("quit") << u"quit"_s;
+    QTest::newRow("return from main") << u"return"_s;
+}
+
+// The writer works in the background: an app that notes a send and then quits or simply ends
+// still has the record in its book.
+void TestSend::aProcessThatEndsAtOnceKeepsItsRecord()
+{
+    QFETCH(QString, how);
+    constexpr int runs = 10;
+    int kept = 0;
+    for (int run = 0; run < runs; ++run) {
+        const QString id = VLSendRecord::newId();
+        auto process = startChild(u"ends"_s, { VLSend::file(), id, how });
+        QVERIFY(endedWell(*process));
+        const QList<VLSendRecord> history = VLSendBook::load(VLSend::file()).history;
+        kept += std::count_if(history.cbegin(), history.cend(), [&](const VLSendRecord &r) { return r.id == id; });
+    }
+    QCOMPARE(kept, runs);
+}
+
+// Another app holds the book's lock and never lets go: the app that ends does not wait for it
+// longer than its quit allows.
+void TestSend::theEndWaitsForABlockedWriterOnlySoLong()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(VLSend::file()).absolutePath()));
+    const FileLock held(VLSend::file());
+    QVERIFY(held.held());
+    QElapsedTimer timer;
+    timer.start();
+    auto process = startChild(u"ends"_s, { VLSend::file(), VLSendRecord::newId(), u"return"_s });
+    QVERIFY(endedWell(*process));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!QFile::exists(VLSend::file()));
 }
 
 int main(int argc, char **argv)
