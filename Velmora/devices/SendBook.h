@@ -45,12 +45,19 @@ class VLSendBookChanges;
 // The whole book: the known devices and the history, oldest first.
 struct VLSendBook {
     static constexpr int historyLimit = 200;
+    // Texts longer than these are cut when they come into the book (UTF-16 units, "…" included),
+    // so that a book of historyLimit records stays well inside what its reader takes: a record's
+    // result, and its name, target and version and a known device's name. Ids, the project and
+    // the method are kept whole.
+    static constexpr qsizetype resultLimit = 300;
+    static constexpr qsizetype textLimit = 200;
 
     QList<VLKnownDevice> devices;
     QList<VLSendRecord> history;
 
-    // Appends the record, keeps the newest historyLimit records and remembers the device, if
-    // given, as sent to on the record's date. Writing is the caller's next step.
+    // Appends the record, its long texts cut, keeps the newest historyLimit records and
+    // remembers the device, if given, as sent to on the record's date. Writing is the caller's
+    // next step.
     void note(const VLSendRecord &record, const std::optional<VLDevice> &device);
     // Adds the device, or renames the first known one with its id and moves its last send to
     // the date when one is given; a known device keeps its kind and never loses its date.

@@ -1,6 +1,7 @@
 #include "Velmora/devices/SendBook.h"
 
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -127,6 +128,9 @@ private slots:
     void unreadableFileIsSetAsideOnce();
     void saveAddsTheChangesToWhatTheFileHoldsNow();
     void everyUnreadableBookIsSetAsideUnderANameOfItsOwn();
+    void longTextsAreCutWhenNoted();
+    void cutsKeepWholeCharacters_data();
+    void cutsKeepWholeCharacters();
     void historyKeepsTheNewest200();
     void rememberAndLastSent();
     void mergedAddsKnownDevicesOffline();
@@ -276,6 +280,75 @@ void TestSendBook::everyUnreadableBookIsSetAsideUnderANameOfItsOwn()
     QList<QByteArray> expected = broken;
     std::sort(expected.begin(), expected.end());
     QCOMPARE(kept, expected);
+}
+
+// What a tool or a device says comes unbounded; the book the writer makes stays readable.
+void TestSendBook::longTextsAreCutWhenNoted()
+{
+    TestHome home;
+    const QString path = home.file(u"Velmora/передачи.json"_s);
+    const QString mebibyte(1 << 20, u'x');
+    const QString longName = u"Телефон "_s + QString(1 << 16, u'я');
+    const QString project = QString(250, u'п');
+    VLSendBook book;
+    VLSendBookChanges changes;
+    QStringList ids;
+    for (int n = 0; n < VLSendBook::historyLimit; ++n) {
+        VLSendRecord r = record(n);
+        r.project = project;
+        r.method = u"device"_s;
+        r.target = longName;
+        r.deviceId = u"D%1"_s.arg(n);
+        r.result = u"✗ Не получилось — %1 "_s.arg(n) + mebibyte;
+        ids.append(r.id);
+        const VLDevice device { *r.deviceId, longName, VLDevice::Kind::android, true, {} };
+        book.note(r, device);
+        changes.note(r, device);
+    }
+    QVERIFY(VLSendBook::save(path, changes));
+    QVERIFY(QFileInfo(path).size() < SettingsFile::defaultCap);
+    bool unreadable = true;
+    const VLSendBook loaded = VLSendBook::load(path, &unreadable);
+    QVERIFY(!unreadable);
+    QCOMPARE(loaded.history.size(), VLSendBook::historyLimit);
+    QCOMPARE(loaded.devices.size(), VLSendBook::historyLimit);
+    QCOMPARE(loaded, book);
+    for (int n = 0; n < VLSendBook::historyLimit; ++n) {
+        const VLSendRecord &r = loaded.history.at(n);
+        QCOMPARE(r.id, ids.at(n));
+        QCOMPARE(r.project, project);
+        QCOMPARE(r.deviceId, std::optional(u"D%1"_s.arg(n)));
+        QVERIFY(r.result.startsWith(u"✗ Не получилось — %1 xxx"_s.arg(n)));
+        QVERIFY(r.result.endsWith(u"…"_s));
+        QVERIFY(r.result.size() <= 300);
+        QVERIFY(r.target.startsWith(u"Телефон яяя"_s));
+        QVERIFY(r.target.size() <= 200);
+        QCOMPARE(loaded.devices.at(n).name, r.target);
+    }
+}
+
+void TestSendBook::cutsKeepWholeCharacters_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("kept");
+    const QString a298(298, u'a');
+    QTest::newRow("at the limit") << QString(300, u'a') << QString(300, u'a');
+    QTest::newRow("one past") << QString(301, u'a') << QString(299, u'a') + u"…"_s;
+    QTest::newRow("emoji across the cut") << a298 + u"😀bbb"_s << a298 + u"…"_s;
+    QTest::newRow("letter with its mark across the cut") << a298 + u"e\u0301bbb"_s << a298 + u"…"_s;
+    QTest::newRow("one letter under endless marks")
+        << u"x"_s + QString(1000, QChar(0x301)) << u"x"_s + QString(298, QChar(0x301)) + u"…"_s;
+}
+
+void TestSendBook::cutsKeepWholeCharacters()
+{
+    QFETCH(QString, result);
+    QFETCH(QString, kept);
+    VLSendRecord r = record(1);
+    r.result = result;
+    VLSendBook book;
+    book.note(r, std::nullopt);
+    QCOMPARE(book.history.first().result, kept);
 }
 
 void TestSendBook::historyKeepsTheNewest200()
