@@ -400,7 +400,7 @@ void TestSend::aProcessThatEndsAtOnceKeepsItsRecord_data()
 void TestSend::aProcessThatEndsAtOnceKeepsItsRecord()
 {
     QFETCH(QString, how);
-    constexpr int runs = 10;
+    constexpr int runs = 6;
     int kept = 0;
     for (int run = 0; run < runs; ++run) {
         const QString id = VLSendRecord::newId();

@@ -287,7 +287,8 @@ void TestSendBook::longTextsAreCutWhenNoted()
 {
     TestHome home;
     const QString path = home.file(u"Velmora/передачи.json"_s);
-    const QString mebibyte(1 << 20, u'x');
+    // One mebibyte of the tool's output, shared by every record so that the test copies it once.
+    const QString result = u"✗ Не получилось — "_s + QString(1 << 20, u'x');
     const QString longName = u"Телефон "_s + QString(1 << 16, u'я');
     const QString project = QString(250, u'п');
     VLSendBook book;
@@ -299,7 +300,7 @@ void TestSendBook::longTextsAreCutWhenNoted()
         r.method = u"device"_s;
         r.target = longName;
         r.deviceId = u"D%1"_s.arg(n);
-        r.result = u"✗ Не получилось — %1 "_s.arg(n) + mebibyte;
+        r.result = result;
         ids.append(r.id);
         const VLDevice device { *r.deviceId, longName, VLDevice::Kind::android, true, {} };
         book.note(r, device);
@@ -318,9 +319,7 @@ void TestSendBook::longTextsAreCutWhenNoted()
         QCOMPARE(r.id, ids.at(n));
         QCOMPARE(r.project, project);
         QCOMPARE(r.deviceId, std::optional(u"D%1"_s.arg(n)));
-        QVERIFY(r.result.startsWith(u"✗ Не получилось — %1 xxx"_s.arg(n)));
-        QVERIFY(r.result.endsWith(u"…"_s));
-        QVERIFY(r.result.size() <= 300);
+        QCOMPARE(r.result, result.left(VLSendBook::resultLimit - 1) + u"…"_s);
         QVERIFY(r.target.startsWith(u"Телефон яяя"_s));
         QVERIFY(r.target.size() <= 200);
         QCOMPARE(loaded.devices.at(n).name, r.target);
