@@ -5,27 +5,53 @@
 #include "platform/SharingService.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// One writer thread takes the saves in the order asked, so an older book never lands after a
-// newer one, and the main thread never waits for the disk.
+// How long the end of the process waits for the book's writer: the suite's quit ends the process
+// 2 s after it was asked, whatever is left by then.
+constexpr int endWaitMs = 1500;
+
+// One writer thread takes the saves in the order asked, so that the changes land in the order
+// they were made, and the main thread never waits for the disk. Saves still under way when the
+// process ends are finished first.
 QThreadPool &bookWriter()
 {
     static QThreadPool *pool = [] {
         auto *made = new QThreadPool;
         made->setMaxThreadCount(1);
+        std::atexit([] { bookWriter().waitForDone(endWaitMs); });
         return made;
     }();
     return *pool;
 }
 
+// The application ends its objects and returns from its loop before the process ends: the quit
+// waits for the writer there. Main thread only.
+void waitAtQuit()
+{
+    static QPointer<QCoreApplication> hooked;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || hooked == app)
+        return;
+    hooked = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { bookWriter().waitForDone(endWaitMs); });
+}
+
 } // namespace
+
+struct VLSend::Unsaved {
+    QMutex lock;
+    VLSendBookChanges changes; // the main thread adds, the writer drops what the file took
+};
 
 VLSend &VLSend::shared()
 {
@@ -40,9 +66,9 @@ VLSend &VLSend::shared()
 }
 
 VLSend::VLSend()
-    : m_setAside(std::make_shared<bool>(false))
+    : m_unsaved(std::make_shared<Unsaved>())
 {
-    m_book = VLSendBook::load(file(), m_setAside.get());
+    m_book = VLSendBook::load(file());
     attach();
 }
 
@@ -87,6 +113,10 @@ void VLSend::setFile(const QString &path)
 void VLSend::note(const VLSendRecord &record, const std::optional<VLDevice> &device)
 {
     m_book.note(record, device);
+    {
+        QMutexLocker locker(&m_unsaved->lock);
+        m_unsaved->changes.note(record, device);
+    }
     emit changed();
     save();
 }
@@ -95,17 +125,30 @@ void VLSend::remember(const VLDevice &device, const std::optional<QDateTime> &se
 {
     const VLSendBook before = m_book;
     m_book.remember(device, sent);
-    if (m_book != before)
-        emit changed();
+    if (m_book == before)
+        return;
+    {
+        QMutexLocker locker(&m_unsaved->lock);
+        m_unsaved->changes.remember(device, sent);
+    }
+    emit changed();
 }
 
 void VLSend::save()
 {
     ++m_saves;
-    const VLSendBook book = m_book;
-    const QString path = file();
-    const std::shared_ptr<bool> setAside = m_setAside;
-    (void)QtConcurrent::run(&bookWriter(), [book, path, setAside] { book.save(path, setAside.get()); });
+    waitAtQuit();
+    (void)QtConcurrent::run(&bookWriter(), [path = file(), unsaved = m_unsaved] {
+        VLSendBookChanges changes;
+        {
+            QMutexLocker locker(&unsaved->lock);
+            changes = unsaved->changes;
+        }
+        if (changes.isEmpty() || !VLSendBook::save(path, changes))
+            return;
+        QMutexLocker locker(&unsaved->lock);
+        unsaved->changes.dropFirst(changes.size());
+    });
 }
 
 void VLSend::waitForSaves()
@@ -184,7 +227,7 @@ void VLSend::resetForTesting()
         share.service.release()->deleteLater();
     }
     m_airdrops.clear();
-    m_setAside = std::make_shared<bool>(false);
+    m_unsaved = std::make_shared<Unsaved>();
     m_refreshes = 0;
     m_saves = 0;
     attach();

@@ -99,8 +99,10 @@ public:
 
     // The book. note appends the record (the newest 200 stay), remembers the device with the
     // record's date when one is given, and saves; remember changes only the known devices and does
-    // not save. Saving writes in the background, in the order asked; failures are not reported
-    // and the next save tries again.
+    // not save. Saving writes in the background, in the order asked, adding this process's
+    // changes to the book as the file holds it then (other apps of the suite write it too); the
+    // book in memory is not read again. Failures are not reported and the next save tries again.
+    // The application's quit waits for the writer, and so does the end of the process.
     void note(const VLSendRecord &record, const std::optional<VLDevice> &device);
     void remember(const VLDevice &device, const std::optional<QDateTime> &sent);
     QList<VLDevice> merged(const QList<VLDevice> &live) const { return m_book.merged(live); }
@@ -209,7 +211,8 @@ private:
     QHash<QString, QHash<QString, QString>> m_korInstalled;
     std::map<quint64, Share> m_airdrops; // by share number, one per sharing-service object
     quint64 m_lastShare = 0;
-    std::shared_ptr<bool> m_setAside; // an unreadable book file waits to be moved aside; writer thread only
+    struct Unsaved; // the changes of the book that the file does not hold yet
+    std::shared_ptr<Unsaved> m_unsaved;
     int m_refreshes = 0;
     int m_saves = 0;
 };

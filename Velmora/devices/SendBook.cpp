@@ -1,7 +1,9 @@
 #include "Velmora/devices/SendBook.h"
 
+#include "Velmora/core/Graphemes.h"
 #include "Velmora/core/IsoDate.h"
 #include "Velmora/core/hub/HubWriter.h"
+#include "platform/FileLock.h"
 #include "platform/Home.h"
 #include "platform/SettingsFile.h"
 
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -121,6 +124,54 @@ bool somethingAt(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// The text whole when it has at most `limit` UTF-16 units, else its first whole characters and
+// "…" within the limit. A single character longer than the limit (a letter under endless marks)
+// is cut inside, but never between the halves of a surrogate pair.
+QString bounded(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    QString head = text.left(limit - 1);
+    const QStringList characters = VLGraphemes::split(head);
+    if (characters.size() > 1 && VLGraphemes::cut(text, characters.size()).size() != head.size())
+        head.chop(characters.last().size()); // the last character goes on past the cut
+    else if (head.back().isHighSurrogate())
+        head.chop(1);
+    return head + u'…';
+}
+
+VLSendRecord kept(VLSendRecord record)
+{
+    record.name = bounded(record.name, VLSendBook::textLimit);
+    record.target = bounded(record.target, VLSendBook::textLimit);
+    record.version = bounded(record.version, VLSendBook::textLimit);
+    record.result = bounded(record.result, VLSendBook::resultLimit);
+    return record;
+}
+
+VLDevice kept(VLDevice device)
+{
+    device.name = bounded(device.name, VLSendBook::textLimit);
+    device.detail.clear(); // the book keeps no detail
+    return device;
+}
+
+// Moves the unreadable file at the path to a free "<path>.broken-<UTC stamp>[-n]" name. Only
+// writers that hold the book's lock set a book aside, so the name found free stays free for the
+// rename. True when nothing is at the path any more.
+bool setAside(const QString &path)
+{
+    const QString stamp = path + u".broken-"_s + QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString aside = n == 1 ? stamp : stamp + u'-' + QString::number(n);
+        if (somethingAt(aside))
+            continue;
+        return std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
+            || !somethingAt(path);
+    }
+    return false;
+}
+
 } // namespace
 
 QString VLSendRecord::icon() const
@@ -145,7 +196,7 @@ QString VLSendRecord::newId()
 
 void VLSendBook::note(const VLSendRecord &record, const std::optional<VLDevice> &device)
 {
-    history.append(record);
+    history.append(kept(record));
     if (history.size() > historyLimit)
         history.remove(0, history.size() - historyLimit);
     if (device)
@@ -154,15 +205,16 @@ void VLSendBook::note(const VLSendRecord &record, const std::optional<VLDevice> 
 
 void VLSendBook::remember(const VLDevice &device, const std::optional<QDateTime> &sent)
 {
+    const QString name = bounded(device.name, textLimit);
     for (VLKnownDevice &known : devices) {
         if (known.id != device.id)
             continue;
-        known.name = device.name;
+        known.name = name;
         if (sent)
             known.last = sent;
         return;
     }
-    devices.append({ device.id, device.name, VLDevice::raw(device.kind), sent });
+    devices.append({ device.id, name, VLDevice::raw(device.kind), sent });
 }
 
 QList<VLDevice> VLSendBook::merged(const QList<VLDevice> &live) const
@@ -234,19 +286,40 @@ std::optional<QByteArray> VLSendBook::encoded() const
     return VLHubWriter::prettyJSON(QJsonObject { { u"devices"_s, knownDevices }, { u"history"_s, records } });
 }
 
-bool VLSendBook::save(const QString &path, bool *setAside) const
+bool VLSendBook::save(const QString &path, const VLSendBookChanges &changes)
 {
     VLHubWriter::makeFolders(QFileInfo(path).absolutePath());
-    const auto bytes = encoded();
-    if (!bytes)
-        return false;
-    if (setAside && *setAside) {
-        const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
-        const QString aside = path + u".broken-"_s + stamp;
-        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0
-            && somethingAt(path))
-            return false; // writing now would lose the unreadable file
-        *setAside = false;
+    const FileLock lock(path);
+    bool unreadable = false;
+    VLSendBook book = load(path, &unreadable);
+    if (unreadable && !setAside(path))
+        return false; // writing now would lose the unreadable file
+    changes.applyTo(book);
+    const auto bytes = book.encoded();
+    return bytes && !VLHubWriter::writeAtomically(path, *bytes);
+}
+
+void VLSendBookChanges::note(const VLSendRecord &record, const std::optional<VLDevice> &device)
+{
+    m_steps.append({ kept(record), device ? std::optional(kept(*device)) : std::nullopt, record.date });
+}
+
+void VLSendBookChanges::remember(const VLDevice &device, const std::optional<QDateTime> &sent)
+{
+    m_steps.append({ std::nullopt, kept(device), sent });
+}
+
+void VLSendBookChanges::applyTo(VLSendBook &book) const
+{
+    QSet<QString> ids;
+    for (const VLSendRecord &record : std::as_const(book.history))
+        ids.insert(record.id);
+    for (const Step &step : m_steps) {
+        if (step.record && !ids.contains(step.record->id)) {
+            ids.insert(step.record->id);
+            book.note(*step.record, step.device);
+        } else if (step.device) {
+            book.remember(*step.device, step.sent);
+        }
     }
-    return !VLHubWriter::writeAtomically(path, *bytes);
 }

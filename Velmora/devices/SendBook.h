@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 // One send or install attempt: where a build went, how, and how it ended.
@@ -39,15 +40,24 @@ struct VLKnownDevice {
     friend bool operator==(const VLKnownDevice &, const VLKnownDevice &) = default;
 };
 
+class VLSendBookChanges;
+
 // The whole book: the known devices and the history, oldest first.
 struct VLSendBook {
     static constexpr int historyLimit = 200;
+    // Texts longer than these are cut when they come into the book (UTF-16 units, "…" included),
+    // so that a book of historyLimit records stays well inside what its reader takes: a record's
+    // result, and its name, target and version and a known device's name. Ids, the project and
+    // the method are kept whole.
+    static constexpr qsizetype resultLimit = 300;
+    static constexpr qsizetype textLimit = 200;
 
     QList<VLKnownDevice> devices;
     QList<VLSendRecord> history;
 
-    // Appends the record, keeps the newest historyLimit records and remembers the device, if
-    // given, as sent to on the record's date. Writing is the caller's next step.
+    // Appends the record, its long texts cut, keeps the newest historyLimit records and
+    // remembers the device, if given, as sent to on the record's date. Writing is the caller's
+    // next step.
     void note(const VLSendRecord &record, const std::optional<VLDevice> &device);
     // Adds the device, or renames the first known one with its id and moves its last send to
     // the date when one is given; a known device keeps its kind and never loses its date.
@@ -65,13 +75,41 @@ struct VLSendBook {
     // file, not JSON, a missing key, a wrong type, a date other than whole seconds in UTC) gives
     // the empty book; unreadable is then set when something is at the path.
     static VLSendBook load(const QString &path, bool *unreadable = nullptr);
-    // Writes the book atomically into an owner-only file, making its folders. When setAside is
-    // set, the unreadable file at the path is first renamed "<path>.broken-<UTC stamp>" so that
-    // it is not lost unseen, and setAside is cleared once that is done. False on any failure;
-    // the book itself stays as it is.
-    bool save(const QString &path, bool *setAside = nullptr) const;
+    // Adds one process's changes to the book in the file. Every app of the suite that shows the
+    // send views keeps a book of its own in memory and writes the same file, so the file is
+    // changed under a lock on "<path>.lock" beside it: read again, the changes replayed onto what
+    // it holds now, and replaced atomically by an owner-only file, making its folders. A file
+    // that is there but unreadable is first renamed "<path>.broken-<UTC stamp>" (with "-2",
+    // "-3", … when that name is taken) so that it is not lost unseen. False on any failure; the
+    // file is then as it was.
+    static bool save(const QString &path, const VLSendBookChanges &changes);
     // The file's bytes for this book: sorted keys, one per line, absent fields left out.
     std::optional<QByteArray> encoded() const;
 
     friend bool operator==(const VLSendBook &, const VLSendBook &) = default;
+};
+
+// What one process did to its book since the file last took it, in order: the records it noted,
+// each with the device it went to, and the devices it remembered.
+class VLSendBookChanges
+{
+public:
+    void note(const VLSendRecord &record, const std::optional<VLDevice> &device);
+    void remember(const VLDevice &device, const std::optional<QDateTime> &sent);
+
+    // Does the same to the book; a record that the book already holds (by id) is not added again.
+    void applyTo(VLSendBook &book) const;
+
+    bool isEmpty() const { return m_steps.isEmpty(); }
+    qsizetype size() const { return m_steps.size(); }
+    // Forgets the oldest `count` changes: the file holds them now.
+    void dropFirst(qsizetype count) { m_steps.remove(0, std::min(count, m_steps.size())); }
+
+private:
+    struct Step {
+        std::optional<VLSendRecord> record;
+        std::optional<VLDevice> device;
+        std::optional<QDateTime> sent;
+    };
+    QList<Step> m_steps;
 };

@@ -1,14 +1,22 @@
 #include "Velmora/devices/Send.h"
 
+#include "Velmora/core/Quit.h"
 #include "Velmora/devices/Elsewhere.h"
+#include "platform/FileLock.h"
 #include "tests/support/BackgroundWork.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/ScriptedOwnerAuth.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -51,6 +59,63 @@ VLSendRecord record(const QString &forProject, int n)
     return r;
 }
 
+const char *const childMode = "TST_SEND_CHILD";
+
+// A child writer of the book: this program again, started in the given mode.
+std::unique_ptr<QProcess> startChild(const QString &mode, const QStringList &args)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childMode), mode);
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QCoreApplication::applicationFilePath(), args);
+    return process;
+}
+
+bool endedWell(QProcess &process)
+{
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// What a child writer does. "notes" <book> <tag> <count> <ready file> <go file>: makes the model
+// (which loads the book), says it is ready, waits for the word to go, then notes `count` sends,
+// each to a device of its own, and waits for its saves. "ends" <book> <id> <how>: notes one send
+// and ends at once, through the suite's quit ("quit") or by returning from main ("return").
+int child(int argc, char **argv, const QString &mode)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    VLSend::setFile(args.value(0));
+    VLSend &model = VLSend::shared();
+    if (mode == u"notes"_s) {
+        const QString tag = args.value(1);
+        const int count = args.value(2).toInt();
+        if (!writeFile(args.value(3), "ready"))
+            return 2;
+        for (int waited = 0; !QFile::exists(args.value(4)); ++waited) {
+            if (waited > 30000)
+                return 3;
+            QThread::msleep(1);
+        }
+        for (int n = 0; n < count; ++n) {
+            VLSendRecord r = record(project, n);
+            r.result = tag + QString::number(n);
+            model.note(r, VLDevice { tag + QString::number(n), u"Телефон "_s + tag, VLDevice::Kind::iphone, true, {} });
+        }
+        VLSend::waitForSaves();
+        return 0;
+    }
+    VLSendRecord r = record(project, 1);
+    r.id = args.value(1);
+    model.note(r, phone);
+    if (args.value(2) == u"quit"_s) {
+        QTimer::singleShot(0, &app, [] { VLQuit::quit(); });
+        return QCoreApplication::exec();
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestSend : public QObject
@@ -70,8 +135,16 @@ private slots:
     void rememberAnnouncesOnlyAChange();
     void owner_data();
     void owner();
+    void twoProcessesKeepEachOthersRecords();
+    void twoProcessesSetAnUnreadableBookAsideOnce();
+    void aProcessThatEndsAtOnceKeepsItsRecord_data();
+    void aProcessThatEndsAtOnceKeepsItsRecord();
+    void theEndWaitsForABlockedWriterOnlySoLong();
 
 private:
+    // Two child writers that both hold the book as they found it, then note `count` sends each.
+    void twoWriters(int count);
+
     QString korvid(const QString &file) const { return m_home->file(u"Library/Application Support/Корвид/"_s + file); }
 
     std::unique_ptr<TestHome> m_home;
@@ -259,5 +332,109 @@ void TestSend::owner()
     QCOMPARE(*answer, granted);
 }
 
-QTEST_GUILESS_MAIN(TestSend)
+void TestSend::twoWriters(int count)
+{
+    const QString ready = m_home->file(u"ready-"_s);
+    const QString go = m_home->file(u"go"_s);
+    auto a = startChild(u"notes"_s, { VLSend::file(), u"a"_s, QString::number(count), ready + u"a"_s, go });
+    auto b = startChild(u"notes"_s, { VLSend::file(), u"b"_s, QString::number(count), ready + u"b"_s, go });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready + u"a"_s) && QFile::exists(ready + u"b"_s), 30000);
+    QVERIFY(writeFile(go, "go"));
+    QVERIFY(endedWell(*a));
+    QVERIFY(endedWell(*b));
+}
+
+// Two apps that show the send views each have a model and a book of their own in memory; the file
+// keeps what both noted.
+void TestSend::twoProcessesKeepEachOthersRecords()
+{
+    constexpr int perWriter = 100;
+    twoWriters(perWriter);
+    if (QTest::currentTestFailed())
+        return;
+    const VLSendBook book = VLSendBook::load(VLSend::file());
+    QSet<QString> results, devices, ids;
+    for (const VLSendRecord &r : book.history) {
+        results.insert(r.result);
+        ids.insert(r.id);
+    }
+    for (const VLKnownDevice &d : book.devices)
+        devices.insert(d.id);
+    QCOMPARE(book.history.size(), 2 * perWriter);
+    QCOMPARE(ids.size(), 2 * perWriter);
+    QCOMPARE(book.devices.size(), 2 * perWriter);
+    for (const QString &tag : { u"a"_s, u"b"_s }) {
+        for (int n = 0; n < perWriter; ++n) {
+            QVERIFY2(results.contains(tag + QString::number(n)), qPrintable(tag + QString::number(n)));
+            QVERIFY2(devices.contains(tag + QString::number(n)), qPrintable(tag + QString::number(n)));
+        }
+    }
+}
+
+// Both writers found the same unreadable book: it is set aside once, whole, and both records stay.
+void TestSend::twoProcessesSetAnUnreadableBookAsideOnce()
+{
+    const QByteArray broken = "{\"devices\": [], \"history\": [{\"id\": 1}]}";
+    QVERIFY(writeFile(VLSend::file(), broken));
+    twoWriters(1);
+    if (QTest::currentTestFailed())
+        return;
+    const QDir folder = QFileInfo(VLSend::file()).absoluteDir();
+    const QStringList aside = folder.entryList({ u"передачи.json.broken-*"_s }, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(folder.filePath(aside.first())), broken);
+    const VLSendBook book = VLSendBook::load(VLSend::file());
+    QCOMPARE(book.history.size(), 2);
+    QCOMPARE(book.devices.size(), 2);
+}
+
+void TestSend::aProcessThatEndsAtOnceKeepsItsRecord_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("quit") << u"quit"_s;
+    QTest::newRow("return from main") << u"return"_s;
+}
+
+// The writer works in the background: an app that notes a send and then quits or simply ends
+// still has the record in its book.
+void TestSend::aProcessThatEndsAtOnceKeepsItsRecord()
+{
+    QFETCH(QString, how);
+    constexpr int runs = 6;
+    int kept = 0;
+    for (int run = 0; run < runs; ++run) {
+        const QString id = VLSendRecord::newId();
+        auto process = startChild(u"ends"_s, { VLSend::file(), id, how });
+        QVERIFY(endedWell(*process));
+        const QList<VLSendRecord> history = VLSendBook::load(VLSend::file()).history;
+        kept += std::count_if(history.cbegin(), history.cend(), [&](const VLSendRecord &r) { return r.id == id; });
+    }
+    QCOMPARE(kept, runs);
+}
+
+// Another app holds the book's lock and never lets go: the app that ends does not wait for it
+// longer than its quit allows.
+void TestSend::theEndWaitsForABlockedWriterOnlySoLong()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(VLSend::file()).absolutePath()));
+    const FileLock held(VLSend::file());
+    QVERIFY(held.held());
+    QElapsedTimer timer;
+    timer.start();
+    auto process = startChild(u"ends"_s, { VLSend::file(), VLSendRecord::newId(), u"return"_s });
+    QVERIFY(endedWell(*process));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!QFile::exists(VLSend::file()));
+}
+
+int main(int argc, char **argv)
+{
+    const QString mode = qEnvironmentVariable(childMode);
+    if (!mode.isEmpty())
+        return child(argc, argv, mode);
+    QCoreApplication app(argc, argv);
+    TestSend test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_send.moc"

@@ -1,6 +1,8 @@
 #include "Velmora/devices/SendBook.h"
 
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <QDir>
@@ -79,9 +81,10 @@ const QByteArray fixture = R"({
   ]
 })";
 
-VLSendBook fixtureBook()
+// The fixture's steps, taken by a book or by the changes that a save adds to the file.
+template<typename Target> Target fixtureOf()
 {
-    VLSendBook book;
+    Target book;
     VLSendRecord first;
     first.id = u"0F0E0D0C-0B0A-4908-8706-050403020100"_s;
     first.date = at("2025-10-30T13:40:00.700Z"); // written in whole seconds
@@ -106,6 +109,11 @@ VLSendBook fixtureBook()
     return book;
 }
 
+VLSendBook fixtureBook()
+{
+    return fixtureOf<VLSendBook>();
+}
+
 } // namespace
 
 class TestSendBook : public QObject
@@ -118,6 +126,11 @@ private slots:
     void unreadableFilesGiveTheEmptyBook_data();
     void unreadableFilesGiveTheEmptyBook();
     void unreadableFileIsSetAsideOnce();
+    void saveAddsTheChangesToWhatTheFileHoldsNow();
+    void everyUnreadableBookIsSetAsideUnderANameOfItsOwn();
+    void longTextsAreCutWhenNoted();
+    void cutsKeepWholeCharacters_data();
+    void cutsKeepWholeCharacters();
     void historyKeepsTheNewest200();
     void rememberAndLastSent();
     void mergedAddsKnownDevicesOffline();
@@ -137,7 +150,7 @@ void TestSendBook::roundTrip()
     TestHome home;
     const QString path = home.file(u"Library/Application Support/Velmora/передачи.json"_s);
     const VLSendBook book = fixtureBook();
-    QVERIFY(book.save(path));
+    QVERIFY(VLSendBook::save(path, fixtureOf<VLSendBookChanges>()));
     QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     bool unreadable = true;
     const VLSendBook loaded = VLSendBook::load(path, &unreadable);
@@ -192,12 +205,12 @@ void TestSendBook::unreadableFileIsSetAsideOnce()
     const QByteArray broken = "{\"devices\": [], \"history\": [{\"id\": 1}]}";
     put(path, broken);
     bool unreadable = false;
-    VLSendBook book = VLSendBook::load(path, &unreadable);
+    QCOMPARE(VLSendBook::load(path, &unreadable), VLSendBook());
     QVERIFY(unreadable);
 
-    book.note(record(1), std::nullopt);
-    QVERIFY(book.save(path, &unreadable));
-    QVERIFY(!unreadable);
+    VLSendBookChanges changes;
+    changes.note(record(1), std::nullopt);
+    QVERIFY(VLSendBook::save(path, changes));
     const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({ u"передачи.json.broken-*"_s });
     QCOMPARE(aside.size(), 1);
     QVERIFY(QRegularExpression(u"^передачи\\.json\\.broken-\\d{8}T\\d{6}Z$"_s).match(aside.first()).hasMatch());
@@ -206,10 +219,135 @@ void TestSendBook::unreadableFileIsSetAsideOnce()
     QCOMPARE(kept.readAll(), broken);
     QCOMPARE(VLSendBook::load(path).history.size(), 1);
 
-    book.note(record(2), std::nullopt);
-    QVERIFY(book.save(path, &unreadable));
+    VLSendBookChanges more;
+    more.note(record(2), std::nullopt);
+    QVERIFY(VLSendBook::save(path, more));
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({ u"передачи.json.broken-*"_s }).size(), 1);
     QCOMPARE(VLSendBook::load(path).history.size(), 2);
+}
+
+// Another app wrote the file after this one read it: a save adds this one's changes to what the
+// file holds now, in the book's own terms (the newest 200 stay, a known device keeps its kind).
+void TestSendBook::saveAddsTheChangesToWhatTheFileHoldsNow()
+{
+    TestHome home;
+    const QString path = home.file(u"Velmora/передачи.json"_s);
+    VLSendBookChanges theirs;
+    for (int n = 0; n < 150; ++n)
+        theirs.note(record(n), std::nullopt);
+    theirs.remember({ u"A1"_s, u"Телефон"_s, VLDevice::Kind::iphone, true, {} }, at("2025-10-30T13:00:00Z"));
+    QVERIFY(VLSendBook::save(path, theirs));
+
+    VLSendBookChanges ours;
+    for (int n = 1000; n < 1100; ++n) {
+        ours.note(record(n),
+            n == 1000 ? std::optional(VLDevice { u"A1"_s, u"Телефон Ани"_s, VLDevice::Kind::android, true, {} })
+                      : std::nullopt);
+    }
+    ours.remember({ u"M1"_s, u"Студия"_s, VLDevice::Kind::mac, true, {} }, std::nullopt);
+    QVERIFY(VLSendBook::save(path, ours));
+
+    const VLSendBook book = VLSendBook::load(path);
+    QCOMPARE(book.history.size(), VLSendBook::historyLimit);
+    QCOMPARE(book.history.first().result, u"✓ отправлено 50"_s);
+    QCOMPARE(book.history.at(99).result, u"✓ отправлено 149"_s);
+    QCOMPARE(book.history.at(100).result, u"✓ отправлено 1000"_s);
+    QCOMPARE(book.history.last().result, u"✓ отправлено 1099"_s);
+    QCOMPARE(book.devices,
+        (QList<VLKnownDevice> { { u"A1"_s, u"Телефон Ани"_s, u"iphone"_s, record(1000).date },
+            { u"M1"_s, u"Студия"_s, u"mac"_s, std::nullopt } }));
+
+    // Changes tried again after the file took them add nothing twice.
+    QVERIFY(VLSendBook::save(path, ours));
+    QCOMPARE(VLSendBook::load(path), book);
+}
+
+// Books found unreadable one after another, within one second, are all kept.
+void TestSendBook::everyUnreadableBookIsSetAsideUnderANameOfItsOwn()
+{
+    TestHome home;
+    const QString path = home.file(u"Velmora/передачи.json"_s);
+    const QList<QByteArray> broken { "{", "[]", "{\"devices\": []}" };
+    for (const QByteArray &bytes : broken) {
+        put(path, bytes);
+        QVERIFY(VLSendBook::save(path, {}));
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    QList<QByteArray> kept;
+    for (const QString &name : folder.entryList({ u"передачи.json.broken-*"_s }, QDir::Files))
+        kept.append(readFile(folder.filePath(name)));
+    std::sort(kept.begin(), kept.end());
+    QList<QByteArray> expected = broken;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(kept, expected);
+}
+
+// What a tool or a device says comes unbounded; the book the writer makes stays readable.
+void TestSendBook::longTextsAreCutWhenNoted()
+{
+    TestHome home;
+    const QString path = home.file(u"Velmora/передачи.json"_s);
+    // One mebibyte of the tool's output, shared by every record so that the test copies it once.
+    const QString result = u"✗ Не получилось — "_s + QString(1 << 20, u'x');
+    const QString longName = u"Телефон "_s + QString(1 << 16, u'я');
+    const QString project = QString(250, u'п');
+    VLSendBook book;
+    VLSendBookChanges changes;
+    QStringList ids;
+    for (int n = 0; n < VLSendBook::historyLimit; ++n) {
+        VLSendRecord r = record(n);
+        r.project = project;
+        r.method = u"device"_s;
+        r.target = longName;
+        r.deviceId = u"D%1"_s.arg(n);
+        r.result = result;
+        ids.append(r.id);
+        const VLDevice device { *r.deviceId, longName, VLDevice::Kind::android, true, {} };
+        book.note(r, device);
+        changes.note(r, device);
+    }
+    QVERIFY(VLSendBook::save(path, changes));
+    QVERIFY(QFileInfo(path).size() < SettingsFile::defaultCap);
+    bool unreadable = true;
+    const VLSendBook loaded = VLSendBook::load(path, &unreadable);
+    QVERIFY(!unreadable);
+    QCOMPARE(loaded.history.size(), VLSendBook::historyLimit);
+    QCOMPARE(loaded.devices.size(), VLSendBook::historyLimit);
+    QCOMPARE(loaded, book);
+    for (int n = 0; n < VLSendBook::historyLimit; ++n) {
+        const VLSendRecord &r = loaded.history.at(n);
+        QCOMPARE(r.id, ids.at(n));
+        QCOMPARE(r.project, project);
+        QCOMPARE(r.deviceId, std::optional(u"D%1"_s.arg(n)));
+        QCOMPARE(r.result, result.left(VLSendBook::resultLimit - 1) + u"…"_s);
+        QVERIFY(r.target.startsWith(u"Телефон яяя"_s));
+        QVERIFY(r.target.size() <= 200);
+        QCOMPARE(loaded.devices.at(n).name, r.target);
+    }
+}
+
+void TestSendBook::cutsKeepWholeCharacters_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("kept");
+    const QString a298(298, u'a');
+    QTest::newRow("at the limit") << QString(300, u'a') << QString(300, u'a');
+    QTest::newRow("one past") << QString(301, u'a') << QString(299, u'a') + u"…"_s;
+    QTest::newRow("emoji across the cut") << a298 + u"😀bbb"_s << a298 + u"…"_s;
+    QTest::newRow("letter with its mark across the cut") << a298 + u"e\u0301bbb"_s << a298 + u"…"_s;
+    QTest::newRow("one letter under endless marks")
+        << u"x"_s + QString(1000, QChar(0x301)) << u"x"_s + QString(298, QChar(0x301)) + u"…"_s;
+}
+
+void TestSendBook::cutsKeepWholeCharacters()
+{
+    QFETCH(QString, result);
+    QFETCH(QString, kept);
+    VLSendRecord r = record(1);
+    r.result = result;
+    VLSendBook book;
+    book.note(r, std::nullopt);
+    QCOMPARE(book.history.first().result, kept);
 }
 
 void TestSendBook::historyKeepsTheNewest200()
