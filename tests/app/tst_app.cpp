@@ -55,6 +55,8 @@ private slots:
     void hiddenStartWaitsForATray();
     void closingTheWindowQuitsOnlyWithoutATray_data();
     void closingTheWindowQuitsOnlyWithoutATray();
+    void hostReportsDuringTheTrayWaitShowNothing_data();
+    void hostReportsDuringTheTrayWaitShowNothing();
     void trayHostGoingAwayBringsTheWindowUp();
     void trayHostComingBackHidesNothing();
     void dotFollowsTheChecks();
@@ -190,6 +192,41 @@ void TestApp::hiddenStartWaitsForATray()
     QVERIFY(!app.window()->window()->isVisible());
     QTest::qWait(500);
     QCOMPARE(app.window()->window()->isVisible(), shown);
+}
+
+void TestApp::hostReportsDuringTheTrayWaitShowNothing_data()
+{
+    QTest::addColumn<bool>("panelComes");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the panel comes within the wait: tray only") << true << false;
+    QTest::newRow("no panel comes: the wait's end shows the window") << false << true;
+}
+
+// A login start: the tray host reports (still without a tray) before the panel is up. Only the
+// end of the wait may bring the window up.
+void TestApp::hostReportsDuringTheTrayWaitShowNothing()
+{
+    QFETCH(bool, panelComes);
+    QFETCH(bool, shown);
+    FakeTrayHost host;
+    host.set(false);
+    TrayHost::setForTesting(&host);
+    const auto restore = qScopeGuard([] { TrayHost::setForTesting(nullptr); });
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    app.setTrayWaitForTesting(600, 20);
+    app.applicationDidFinishLaunching();
+    QWidget *window = app.window()->window();
+    QTest::qWait(50);
+    host.set(false);
+    QTest::qWait(50);
+    QVERIFY(!window->isVisible());
+    if (panelComes)
+        host.set(true);
+    QTest::qWait(150);
+    QVERIFY(!window->isVisible());
+    QTest::qWait(700);
+    QCOMPARE(window->isVisible(), shown);
 }
 
 void TestApp::closingTheWindowQuitsOnlyWithoutATray_data()
