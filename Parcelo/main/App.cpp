@@ -214,7 +214,11 @@ void App::trayHostChanged()
 {
     // Without a tray the window is the way in, and its close quits (see
     // applicationShouldTerminateAfterLastWindowClosed). A tray that comes back hides nothing:
-    // the window stays as the person has it.
+    // the window stays as the person has it. While a hidden start still gives the panel its
+    // time, only the end of that wait may show the window: the host's first reports come
+    // before the panel is up.
+    if (m_trayWait && m_trayWait->isActive())
+        return;
     if (m_window && !m_trayAvailable() && !m_window->window()->isVisible())
         m_window->show();
 }

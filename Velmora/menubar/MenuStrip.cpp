@@ -1,4 +1,5 @@
 #include "Velmora/menubar/MenuStrip.h"
+#include "Velmora/menubar/MenuStyle.h"
 
 #include "Velmora/core/FolderWatch.h"
 #include "Velmora/core/Quit.h"
@@ -298,6 +299,7 @@ void VLMenuStrip::drawModules()
     if (!m_modulesItem) {
         m_modulesItem = makeItem(modulesName, 306);
         m_modulesMenu = std::make_unique<QMenu>();
+        VLMenuStyle::apply(m_modulesMenu.get());
         connect(m_modulesMenu.get(), &QMenu::aboutToShow, this, [this] { refill(m_modulesMenu.get(), modulesMenu()); });
         m_modulesItem->setMenu(m_modulesMenu.get());
     }
@@ -318,6 +320,7 @@ void VLMenuStrip::drawSensors()
     if (!m_sensorsItem) {
         m_sensorsItem = makeItem(sensorsName, 303);
         m_sensorsMenu = std::make_unique<QMenu>();
+        VLMenuStyle::apply(m_sensorsMenu.get());
         connect(m_sensorsMenu.get(), &QMenu::aboutToShow, this, [this] { refill(m_sensorsMenu.get(), sensorsMenu()); });
         m_sensorsItem->setMenu(m_sensorsMenu.get());
     }

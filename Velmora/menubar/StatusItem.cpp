@@ -1,4 +1,5 @@
 #include "Velmora/menubar/StatusItem.h"
+#include "Velmora/menubar/MenuStyle.h"
 
 #include "Velmora/core/Quit.h"
 #include "Velmora/core/VelmoraHub.h"
@@ -227,6 +228,7 @@ VLStatusItem::VLStatusItem(
     m_item->setImage(first.image, first.isTemplate);
 
     m_menu = std::make_unique<QMenu>();
+    VLMenuStyle::apply(m_menu.get());
     connect(m_menu.get(), &QMenu::aboutToShow, this, &VLStatusItem::menuNeedsUpdate);
     connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
         // After the chosen item (if any) has run: the menu is still hiding at this point.
@@ -338,6 +340,7 @@ void VLStatusItem::applyQuickMenu()
     }
     if (!m_quick) {
         m_quick = std::make_unique<QMenu>();
+        VLMenuStyle::apply(m_quick.get());
         connect(m_quick.get(), &QMenu::aboutToShow, this, [this] {
             if (m_panel)
                 m_panel->close();

@@ -7,17 +7,21 @@
 #include "Velmora/menubar/Window.h"
 #include "platform/Bundle.h"
 #include "platform/TrayHost.h"
+#include "platform/linux/PortalAppearance.h"
 #include "support/FakeSharingService.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestHome.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -55,7 +59,11 @@ private slots:
     void hiddenStartWaitsForATray();
     void closingTheWindowQuitsOnlyWithoutATray_data();
     void closingTheWindowQuitsOnlyWithoutATray();
+    void hostReportsDuringTheTrayWaitShowNothing_data();
+    void hostReportsDuringTheTrayWaitShowNothing();
     void trayHostGoingAwayBringsTheWindowUp();
+    void menuCheckBoxRimStandsOut_data();
+    void menuCheckBoxRimStandsOut();
     void trayHostComingBackHidesNothing();
     void dotFollowsTheChecks();
     void firstIconBeforeFirstScanResult();
@@ -192,6 +200,41 @@ void TestApp::hiddenStartWaitsForATray()
     QCOMPARE(app.window()->window()->isVisible(), shown);
 }
 
+void TestApp::hostReportsDuringTheTrayWaitShowNothing_data()
+{
+    QTest::addColumn<bool>("panelComes");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the panel comes within the wait: tray only") << true << false;
+    QTest::newRow("no panel comes: the wait's end shows the window") << false << true;
+}
+
+// A login start: the tray host reports (still without a tray) before the panel is up. Only the
+// end of the wait may bring the window up.
+void TestApp::hostReportsDuringTheTrayWaitShowNothing()
+{
+    QFETCH(bool, panelComes);
+    QFETCH(bool, shown);
+    FakeTrayHost host;
+    host.set(false);
+    TrayHost::setForTesting(&host);
+    const auto restore = qScopeGuard([] { TrayHost::setForTesting(nullptr); });
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    app.setTrayWaitForTesting(600, 20);
+    app.applicationDidFinishLaunching();
+    QWidget *window = app.window()->window();
+    QTest::qWait(50);
+    host.set(false);
+    QTest::qWait(50);
+    QVERIFY(!window->isVisible());
+    if (panelComes)
+        host.set(true);
+    QTest::qWait(150);
+    QVERIFY(!window->isVisible());
+    QTest::qWait(700);
+    QCOMPARE(window->isVisible(), shown);
+}
+
 void TestApp::closingTheWindowQuitsOnlyWithoutATray_data()
 {
     QTest::addColumn<bool>("tray");
@@ -219,6 +262,61 @@ void TestApp::closingTheWindowQuitsOnlyWithoutATray()
     window->hide();
     QTest::qWait(50);
     QCOMPARE(quits, tray ? 0 : 1);
+}
+
+void TestApp::menuCheckBoxRimStandsOut_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// "Open at Login", unchecked: the strongest contrast inside its box against the menu's background
+// is the rim's.
+void TestApp::menuCheckBoxRimStandsOut()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(before); });
+    App app([] { return new QWidget; });
+    app.setArgumentsForTesting({ QStringLiteral("tossline"), QStringLiteral("--hidden") });
+    app.applicationDidFinishLaunching();
+    // The desktop's scheme, as the appearance service hands it to the application.
+    QGuiApplication::setPalette(dark ? PortalAppearance::darkPalette() : PortalAppearance::lightPalette());
+    QMenu *menu = app.bar()->attachedMenu();
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QAction *login = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isCheckable())
+            login = action;
+    }
+    QVERIFY(login);
+    QVERIFY(!login->isChecked());
+    const QImage image = menu->grab().toImage();
+    menu->hide();
+    const QString shots = qEnvironmentVariable("VL_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/shots");
+    QDir().mkpath(shots);
+    image.save(shots + QStringLiteral("/app-menu-%1.png").arg(dark ? "dark" : "light"));
+    const QRect row = menu->actionGeometry(login);
+    const qreal ratio = image.devicePixelRatio();
+    const auto at = [&](int x, int y) { return image.pixelColor(QPoint(x, y) * ratio); };
+    const QColor background = at(row.right() - 4, row.center().y());
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const qreal la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    qreal best = 1;
+    // The box sits in a square at the row's start, before the title.
+    for (int x = row.left(); x < row.left() + row.height(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            best = std::max(best, contrast(at(x, y), background));
+    }
+    QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("rim contrast %1:1").arg(best, 0, 'f', 2)));
 }
 
 // The app started hidden, its icon in a tray host that a test takes away and brings back.
