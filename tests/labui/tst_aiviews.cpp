@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,6 +50,8 @@ private slots:
     void recheckLoadsOnlyWhenReachable();
     void pickKeepsOrTakesFirst_data();
     void pickKeepsOrTakesFirst();
+    void pickerShowsWholeEntries_data();
+    void pickerShowsWholeEntries();
     void keyRules_data();
     void keyRules();
     void failedSaveKeepsKey();
@@ -220,6 +223,48 @@ void TestAIViews::pickKeepsOrTakesFirst()
     QCOMPARE(shownEntries, entries);
     QCOMPARE(picker->isEnabled(), !entries.isEmpty());
     QCOMPARE(shown(&view, "vlAIKey"), !entries.isEmpty());
+}
+
+void TestAIViews::pickerShowsWholeEntries_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("widest");
+    QTest::newRow("connected mark") << QByteArray(
+        R"({"list":[{"id":"groq","name":"Groq","vars":[{"name":"K"}]},)"
+        R"({"id":"google-ai","name":"Google AI","vars":[{"name":"G"}],"on":true}]})")
+                                    << QStringLiteral("Google AI ✓");
+    QTest::newRow("long name") << QByteArray(
+        R"({"list":[{"id":"google-ai","name":"Google AI","vars":[{"name":"G"}]},)"
+        R"({"id":"openrouter","name":"OpenRouter — все модели","vars":[{"name":"A"}],"on":true}]})")
+                               << QStringLiteral("OpenRouter — все модели ✓");
+}
+
+// The picker is on screen before the services arrive; filled, it is as wide as its widest entry,
+// so the connected mark shows.
+void TestAIViews::pickerShowsWholeEntries()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, widest);
+    m_server->setJson("GET", connections, 200, list);
+    VLAIConn ai;
+    ai.setState(VLAIConn::State::none);
+    auto *view = new VLAIConnectView(ai, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, false, QSize(340, 300)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QTRY_COMPARE(view->services().size(), 2);
+    QCoreApplication::processEvents();
+    auto *picker = child<QComboBox>(view, "vlAIPicker");
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.currentText = widest;
+    const QRect field
+        = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+    const int needed = picker->fontMetrics().horizontalAdvance(widest);
+    QVERIFY2(field.width() >= needed, qPrintable(QStringLiteral("%1 of %2").arg(field.width()).arg(needed)));
+    // The picker with its mark, for a person to look at.
+    QVERIFY(LabShots::save(host.get(),
+        QStringLiteral("lab-ai-picker-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
 }
 
 void TestAIViews::keyRules_data()
