@@ -53,6 +53,8 @@ private slots:
     void streamingAnswerAndSuggestion();
     void quickRowGoneAfterFailedFirstSend();
     void sendDisabledForSpaces();
+    void disabledSendLooksDisabled_data();
+    void disabledSendLooksDisabled();
     void modelMenuChooses();
     void nothingOnThePortShowsConnectView();
     void shots_data();
@@ -169,6 +171,39 @@ void TestAIChatView::sendDisabledForSpaces()
     QVERIFY(!child<QPushButton>(&view, "vlAISend")->isEnabled());
     field->setText(QStringLiteral(" да "));
     QVERIFY(child<QPushButton>(&view, "vlAISend")->isEnabled());
+}
+
+void TestAIChatView::disabledSendLooksDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// "Отправить" with nothing to send shows it cannot be used: it stands out from the page clearly
+// less than when it can, though it is still seen.
+void TestAIChatView::disabledSendLooksDisabled()
+{
+    QFETCH(bool, dark);
+    auto *view = new VLAIChatView(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, dark, QSize(360, 200)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    auto *field = child<QLineEdit>(view, "vlAIText");
+    auto *send = child<QPushButton>(view, "vlAISend");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+    field->setText(QStringLiteral("Почему?"));
+    QVERIFY(send->isEnabled());
+    const double enabled = LabShots::ink(host.get(), send);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-chat-send-enabled-") + tag));
+    field->setText(QStringLiteral("   "));
+    QVERIFY(!send->isEnabled());
+    const double disabled = LabShots::ink(host.get(), send);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-chat-send-disabled-") + tag));
+    qInfo("ink enabled %.1f, disabled %.1f", enabled, disabled);
+    QVERIFY2(disabled < 0.7 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+    QVERIFY2(disabled > 0.2 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
 }
 
 void TestAIChatView::modelMenuChooses()

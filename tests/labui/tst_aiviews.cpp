@@ -58,6 +58,8 @@ private slots:
     void goodSaveClearsKeyAndCallsReady_data();
     void goodSaveClearsKeyAndCallsReady();
     void nothingOnThePort();
+    void disabledConnectLooksDisabled_data();
+    void disabledConnectLooksDisabled();
     void shots_data();
     void shots();
 
@@ -374,6 +376,43 @@ void TestAIViews::nothingOnThePort()
     VLAIConnectView view(ai, {});
     view.show();
     QVERIFY(shown(&view, "vlAIRecheck"));
+}
+
+void TestAIViews::disabledConnectLooksDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// "Подключить ИИ" with too short a key cannot be used, and shows it: it stands out from the page
+// clearly less than when it can, though it is still seen.
+void TestAIViews::disabledConnectLooksDisabled()
+{
+    QFETCH(bool, dark);
+    VLAIConn ai;
+    ai.setState(VLAIConn::State::none);
+    auto *view = new VLAIConnectView(ai, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, dark, QSize(340, 300)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QTRY_COMPARE(view->services().size(), 2);
+    auto *key = child<QLineEdit>(view, "vlAIKey");
+    auto *button = child<QPushButton>(view, "vlAIConnect");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+    key->setText(QStringLiteral("sk-secret"));
+    QVERIFY(button->isEnabled());
+    // The button's shadow reaches about 12 pixels beyond it.
+    const double enabled = LabShots::ink(host.get(), button, 12);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-ai-connect-enabled-") + tag));
+    key->setText(QStringLiteral("ab"));
+    QVERIFY(!button->isEnabled());
+    const double disabled = LabShots::ink(host.get(), button, 12);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-ai-connect-disabled-") + tag));
+    qInfo("ink enabled %.1f, disabled %.1f", enabled, disabled);
+    QVERIFY2(disabled < 0.7 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+    QVERIFY2(disabled > 0.2 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
 }
 
 void TestAIViews::shots_data()

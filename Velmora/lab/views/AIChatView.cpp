@@ -3,6 +3,7 @@
 #include "Velmora/draw/Shapes.h"
 #include "Velmora/lab/AIConn.h"
 #include "Velmora/lab/views/AIConnectView.h"
+#include "Velmora/lab/views/DimmingButton.h"
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
@@ -164,7 +165,7 @@ VLAIChatView::VLAIChatView(VLAIConn &ai, const QString &context, const QString &
     m_models->setObjectName(QStringLiteral("vlAIModels"));
     m_models->setPopupMode(QToolButton::InstantPopup);
     m_models->setMenu(new QMenu(m_models));
-    m_send = new QPushButton(QStringLiteral("Отправить"), m_chatPane);
+    m_send = new VLDimmingButton(QStringLiteral("Отправить"), m_chatPane);
     m_send->setObjectName(QStringLiteral("vlAISend"));
     VLSecondaryButtonStyle::apply(m_send);
     connect(m_send, &QPushButton::clicked, this, &VLAIChatView::sendTyped);

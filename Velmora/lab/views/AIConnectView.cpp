@@ -1,6 +1,7 @@
 #include "Velmora/lab/views/AIConnectView.h"
 
 #include "Velmora/lab/AIConn.h"
+#include "Velmora/lab/views/DimmingButton.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Field.h"
 #include "Velmora/ui/Glyph.h"
@@ -134,7 +135,7 @@ VLAIConnectView::VLAIConnectView(VLAIConn &ai, std::function<void()> onReady, QW
     errorRow->addWidget(m_errorText, 1);
     connectRow->addWidget(m_errorBox, 1, Qt::AlignVCenter);
     connectRow->addStretch(0);
-    m_connect = new QPushButton(QStringLiteral("Подключить ИИ"), m_connectRow);
+    m_connect = new VLDimmingButton(QStringLiteral("Подключить ИИ"), m_connectRow);
     m_connect->setObjectName(QStringLiteral("vlAIConnect"));
     VLPrimaryButtonStyle::apply(m_connect);
     m_spinner = new VLSpinner(VLSpinner::mini, m_connectRow);
