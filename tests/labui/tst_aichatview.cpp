@@ -96,10 +96,11 @@ private:
     qint64 m_longestWork = 0;
 };
 
-// The sanitizer build runs several times slower; a pause bound is relaxed there.
+// The sanitizer build checks every allocation and copy, and the pieces of a stream are many small
+// strings: a pause bound is twenty times as wide there.
 double slowness()
 {
-    return qEnvironmentVariableIsEmpty("VL_SANITIZE") ? 1 : 8;
+    return qEnvironmentVariableIsEmpty("VL_SANITIZE") ? 1 : 20;
 }
 
 } // namespace
