@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +83,49 @@ void drawGlyph(QPainter &p, const QImage &image, const QRectF &box)
     const QSizeF size = image.deviceIndependentSize();
     p.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
 }
+
+// While an info line's text is cut to its two lines, its row carries the whole line as tooltip
+// and accessible name, so the end of the line (a savings line's stale mark comes last) can
+// still be read; a line shown whole carries neither. The text is cut or not as the row's width
+// and font come and go.
+class WholeLineWhenCut final : public QObject
+{
+public:
+    WholeLineWhenCut(VLLabel *text, QWidget *row)
+        : QObject(text)
+        , m_text(text)
+        , m_row(row)
+    {
+        text->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            sync();
+        return false;
+    }
+
+private:
+    void sync()
+    {
+        const QMargins m = m_text->contentsMargins();
+        const int width = m_text->width() - m.left() - m.right() - 2 * m_text->margin();
+        // Wrapping takes only spaces away; a cut takes words and puts "…" in their place.
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        const QString whole = m_text->text();
+        const QString shown = m_text->shownLines(std::max(1, width)).join(QString()).remove(space);
+        const QString line = shown == QString(whole).remove(space) ? QString() : whole;
+        if (m_row->toolTip() != line) {
+            m_row->setToolTip(line);
+            m_row->setAccessibleName(line);
+        }
+    }
+
+    VLLabel *m_text;
+    QWidget *m_row;
+};
 
 } // namespace
 
@@ -536,6 +580,7 @@ void VLMenuEntryView::buildInfo(const VLMenuEntry::Info &info)
         text->setInk(Look::dimColor());
     }
     row->addWidget(text, 1);
+    new WholeLineWhenCut(text, this);
     m_layout->addLayout(row);
     vlFollowLook(this, [this, text] {
         const Look &look = Look::shared();

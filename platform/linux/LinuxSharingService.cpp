@@ -14,6 +14,14 @@
 
 namespace {
 
+// The offscreen and minimal platforms show no window to anybody: a send there could never be
+// answered.
+bool headless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 bool russian()
 {
     const QStringList languages = PreferredLanguages::list();
@@ -58,7 +66,7 @@ LinuxSharingService::~LinuxSharingService()
 
 bool LinuxSharingService::canPerform(const QList<QUrl> &items) const
 {
-    return !items.isEmpty() && qobject_cast<QApplication *>(QCoreApplication::instance());
+    return !items.isEmpty() && qobject_cast<QApplication *>(QCoreApplication::instance()) && !headless();
 }
 
 void LinuxSharingService::perform(const QList<QUrl> &items)

@@ -8,7 +8,8 @@ class QWidget;
 
 // Linux has no AirDrop. This stand-in shows a small window that says so and lists the files;
 // with nobody to send to, the person can only cancel, which is reported exactly as the system
-// reports a cancelled AirDrop send.
+// reports a cancelled AirDrop send. Where no window can be seen (the offscreen and minimal
+// platforms) it cannot perform at all, as the system without AirDrop.
 class LinuxSharingService final : public SharingService
 {
     Q_OBJECT

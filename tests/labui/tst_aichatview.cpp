@@ -7,12 +7,18 @@
 #include "labui/LabShots.h"
 #include "support/FakeLabServer.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -37,6 +43,66 @@ QStringList bubbles(QWidget *view, const char *name)
 using LabShots::child;
 using LabShots::shown;
 
+// The main thread's longest pause, seen by a timer that asks every millisecond: the longest it
+// worked without coming back to its event loop (its own processor time between two ticks, which
+// other programs on a busy machine do not lengthen), and the longest wall-clock time between ticks.
+class PauseProbe final : public QObject
+{
+public:
+    PauseProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, &PauseProbe::tick);
+    }
+    void start()
+    {
+        m_clock.start();
+        m_lastWall = 0;
+        m_lastWork = work();
+        m_longestWall = m_longestWork = 0;
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+    }
+    double longestWorkMs() const { return m_longestWork / 1e6; }
+    double longestWallMs() const { return m_longestWall / 1e6; }
+
+private:
+    static qint64 work()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    void tick()
+    {
+        const qint64 wall = m_clock.nsecsElapsed();
+        const qint64 worked = work();
+        m_longestWall = std::max(m_longestWall, wall - m_lastWall);
+        m_longestWork = std::max(m_longestWork, worked - m_lastWork);
+        m_lastWall = wall;
+        m_lastWork = worked;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastWall = 0;
+    qint64 m_lastWork = 0;
+    qint64 m_longestWall = 0;
+    qint64 m_longestWork = 0;
+};
+
+// The sanitizer build checks every allocation and copy, and the pieces of a stream are many small
+// strings: a pause bound is twenty times as wide there.
+double slowness()
+{
+    return qEnvironmentVariableIsEmpty("VL_SANITIZE") ? 1 : 20;
+}
+
 } // namespace
 
 class TestAIChatView : public QObject
@@ -53,7 +119,11 @@ private slots:
     void streamingAnswerAndSuggestion();
     void quickRowGoneAfterFailedFirstSend();
     void sendDisabledForSpaces();
+    void disabledSendLooksDisabled_data();
+    void disabledSendLooksDisabled();
     void modelMenuChooses();
+    void twoThousandPiecesKeepTheWindowAnswering();
+    void wholeAnswerBecomesSelectableUnderThePointer();
     void nothingOnThePortShowsConnectView();
     void shots_data();
     void shots();
@@ -171,6 +241,39 @@ void TestAIChatView::sendDisabledForSpaces()
     QVERIFY(child<QPushButton>(&view, "vlAISend")->isEnabled());
 }
 
+void TestAIChatView::disabledSendLooksDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// "Отправить" with nothing to send shows it cannot be used: it stands out from the page clearly
+// less than when it can, though it is still seen.
+void TestAIChatView::disabledSendLooksDisabled()
+{
+    QFETCH(bool, dark);
+    auto *view = new VLAIChatView(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, dark, QSize(360, 200)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    auto *field = child<QLineEdit>(view, "vlAIText");
+    auto *send = child<QPushButton>(view, "vlAISend");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+    field->setText(QStringLiteral("Почему?"));
+    QVERIFY(send->isEnabled());
+    const double enabled = LabShots::ink(host.get(), send);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-chat-send-enabled-") + tag));
+    field->setText(QStringLiteral("   "));
+    QVERIFY(!send->isEnabled());
+    const double disabled = LabShots::ink(host.get(), send);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-chat-send-disabled-") + tag));
+    qInfo("ink enabled %.1f, disabled %.1f", enabled, disabled);
+    QVERIFY2(disabled < 0.7 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+    QVERIFY2(disabled > 0.2 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+}
+
 void TestAIChatView::modelMenuChooses()
 {
     m_ai.setModels({ VLAIModel { "m1", "Gemma", "" }, VLAIModel { "m2", "Llama", "" } });
@@ -185,6 +288,106 @@ void TestAIChatView::modelMenuChooses()
     llama->trigger();
     QCOMPARE(menu->text(), QStringLiteral("Llama"));
     QCOMPARE(VLAI::savedModel(), std::optional<QString>(QStringLiteral("m2")));
+}
+
+// An answer streamed in 2,000 pieces that arrive at once grows one bubble: the window keeps
+// answering, and the bubbles already shown are the same widgets at the end.
+void TestAIChatView::twoThousandPiecesKeepTheWindowAnswering()
+{
+    FakeLabServer::Reply stream;
+    stream.mode = FakeLabServer::Mode::stream;
+    m_server->setReply("POST", chat, stream);
+    auto *view = new VLAIChatView(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, [](const QString &) {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, false, QSize(360, 420)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    auto *field = child<QLineEdit>(view, "vlAIText");
+    field->setText(QStringLiteral("Что будет, если разрешить?"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(m_server->openStreams(chat), 1);
+    QTRY_COMPARE(bubbles(view, "vlAIBubbleAnswer"), QStringList { QStringLiteral("…") });
+    const QPointer<VLLabel> owner = child<VLLabel>(view, "vlAIBubbleOwner");
+    const QPointer<VLLabel> answer = child<VLLabel>(view, "vlAIBubbleAnswer");
+
+    // About 9,000 characters in pieces of a word or so, a line break now and then.
+    const QList<QByteArray> words { "Лучше ", "да, ", "но ", "не ", "сейчас", ": ", "ждём ", "ответа. " };
+    QByteArray lines;
+    QString whole;
+    for (int i = 0; i < 1999; ++i) {
+        const QByteArray piece = i % 60 == 59 ? QByteArray("\\n") : words.at(i % words.size());
+        lines += delta(piece);
+        whole += i % 60 == 59 ? QStringLiteral("\n") : QString::fromUtf8(piece);
+    }
+    lines += delta("\\nОТВЕТ: подожди");
+    whole += QStringLiteral("\nОТВЕТ: подожди");
+    const QString body = VLAI::split(whole.trimmed()).body;
+
+    PauseProbe probe;
+    QElapsedTimer took;
+    took.start();
+    probe.start();
+    m_server->push(chat, lines);
+    m_server->endStreams(chat);
+    // An event loop of its own rather than QTRY: QTest's waiting sleeps between its rounds, which
+    // the probe would count as pauses.
+    QEventLoop loop;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!view->chat().busy() && bubbles(view, "vlAIBubbleAnswer") == QStringList { body })
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    probe.stop();
+    qInfo("2000 pieces shown in %lld ms; longest pause %.1f ms of work, %.1f ms of wall-clock time", took.elapsed(),
+        probe.longestWorkMs(), probe.longestWallMs());
+
+    QVERIFY(owner && answer);
+    QCOMPARE(answer->text(), body);
+    QCOMPARE(owner->text(), QStringLiteral("Что будет, если разрешить?"));
+    QTRY_VERIFY(shown(view, "vlAISuggestionRow"));
+    QVERIFY2(probe.longestWorkMs() < 50 * slowness(), qPrintable(QString::number(probe.longestWorkMs())));
+    // However busy the machine, the window never stands still for long.
+    QVERIFY2(probe.longestWallMs() < 500 * slowness(), qPrintable(QString::number(probe.longestWallMs())));
+}
+
+// A streamed answer cannot be selected while it grows; once whole it can, from the moment the
+// pointer comes over it, and it looks the same either way.
+void TestAIChatView::wholeAnswerBecomesSelectableUnderThePointer()
+{
+    FakeLabServer::Reply stream;
+    stream.mode = FakeLabServer::Mode::stream;
+    m_server->setReply("POST", chat, stream);
+    auto *view = new VLAIChatView(m_ai, QStringLiteral("ctx"), QStringLiteral("rule"), {}, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, true, QSize(360, 420)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    auto *field = child<QLineEdit>(view, "vlAIText");
+    field->setText(QStringLiteral("Что будет?"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(m_server->openStreams(chat), 1);
+    m_server->push(
+        chat, delta("Если разрешить, агент удалит папку сборки и соберёт проект заново; это займёт минут пять.\\n\\n"));
+    QTRY_COMPARE(bubbles(view, "vlAIBubbleAnswer").value(0).left(14), QStringLiteral("Если разрешить"));
+    const QPointer<VLLabel> answer = child<VLLabel>(view, "vlAIBubbleAnswer");
+    QCOMPARE(answer->textInteractionFlags(), Qt::NoTextInteraction);
+    m_server->push(chat, delta("Если отклонить, сборка останется старой.\\nОТВЕТ: да"));
+    m_server->endStreams(chat);
+    QTRY_VERIFY(!view->chat().busy());
+    QCoreApplication::processEvents();
+    QVERIFY(answer);
+    QCOMPARE(answer->textInteractionFlags(), Qt::NoTextInteraction);
+    const QImage before = answer->grab().toImage();
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-chat-long-dark")));
+
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), answer->mapToGlobal(QPointF(10, 10)));
+    QCoreApplication::sendEvent(answer, &enter);
+    QCOMPARE(answer->textInteractionFlags(), Qt::TextSelectableByMouse);
+    QCOMPARE(answer->text(),
+        QStringLiteral("Если разрешить, агент удалит папку сборки и соберёт проект заново; это займёт минут пять.\n\n"
+                       "Если отклонить, сборка останется старой."));
+    QCOMPARE(answer->grab().toImage(), before);
 }
 
 void TestAIChatView::nothingOnThePortShowsConnectView()

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,12 +50,16 @@ private slots:
     void recheckLoadsOnlyWhenReachable();
     void pickKeepsOrTakesFirst_data();
     void pickKeepsOrTakesFirst();
+    void pickerShowsWholeEntries_data();
+    void pickerShowsWholeEntries();
     void keyRules_data();
     void keyRules();
     void failedSaveKeepsKey();
     void goodSaveClearsKeyAndCallsReady_data();
     void goodSaveClearsKeyAndCallsReady();
     void nothingOnThePort();
+    void disabledConnectLooksDisabled_data();
+    void disabledConnectLooksDisabled();
     void shots_data();
     void shots();
 
@@ -222,6 +227,48 @@ void TestAIViews::pickKeepsOrTakesFirst()
     QCOMPARE(shown(&view, "vlAIKey"), !entries.isEmpty());
 }
 
+void TestAIViews::pickerShowsWholeEntries_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("widest");
+    QTest::newRow("connected mark") << QByteArray(
+        R"({"list":[{"id":"groq","name":"Groq","vars":[{"name":"K"}]},)"
+        R"({"id":"google-ai","name":"Google AI","vars":[{"name":"G"}],"on":true}]})")
+                                    << QStringLiteral("Google AI ✓");
+    QTest::newRow("long name") << QByteArray(
+        R"({"list":[{"id":"google-ai","name":"Google AI","vars":[{"name":"G"}]},)"
+        R"({"id":"openrouter","name":"OpenRouter — все модели","vars":[{"name":"A"}],"on":true}]})")
+                               << QStringLiteral("OpenRouter — все модели ✓");
+}
+
+// The picker is on screen before the services arrive; filled, it is as wide as its widest entry,
+// so the connected mark shows.
+void TestAIViews::pickerShowsWholeEntries()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, widest);
+    m_server->setJson("GET", connections, 200, list);
+    VLAIConn ai;
+    ai.setState(VLAIConn::State::none);
+    auto *view = new VLAIConnectView(ai, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, false, QSize(340, 300)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QTRY_COMPARE(view->services().size(), 2);
+    QCoreApplication::processEvents();
+    auto *picker = child<QComboBox>(view, "vlAIPicker");
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.currentText = widest;
+    const QRect field
+        = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+    const int needed = picker->fontMetrics().horizontalAdvance(widest);
+    QVERIFY2(field.width() >= needed, qPrintable(QStringLiteral("%1 of %2").arg(field.width()).arg(needed)));
+    // The picker with its mark, for a person to look at.
+    QVERIFY(LabShots::save(host.get(),
+        QStringLiteral("lab-ai-picker-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+}
+
 void TestAIViews::keyRules_data()
 {
     QTest::addColumn<QString>("key");
@@ -329,6 +376,43 @@ void TestAIViews::nothingOnThePort()
     VLAIConnectView view(ai, {});
     view.show();
     QVERIFY(shown(&view, "vlAIRecheck"));
+}
+
+void TestAIViews::disabledConnectLooksDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// "Подключить ИИ" with too short a key cannot be used, and shows it: it stands out from the page
+// clearly less than when it can, though it is still seen.
+void TestAIViews::disabledConnectLooksDisabled()
+{
+    QFETCH(bool, dark);
+    VLAIConn ai;
+    ai.setState(VLAIConn::State::none);
+    auto *view = new VLAIConnectView(ai, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, dark, QSize(340, 300)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QTRY_COMPARE(view->services().size(), 2);
+    auto *key = child<QLineEdit>(view, "vlAIKey");
+    auto *button = child<QPushButton>(view, "vlAIConnect");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+    key->setText(QStringLiteral("sk-secret"));
+    QVERIFY(button->isEnabled());
+    // The button's shadow reaches about 12 pixels beyond it.
+    const double enabled = LabShots::ink(host.get(), button, 12);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-ai-connect-enabled-") + tag));
+    key->setText(QStringLiteral("ab"));
+    QVERIFY(!button->isEnabled());
+    const double disabled = LabShots::ink(host.get(), button, 12);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-ai-connect-disabled-") + tag));
+    qInfo("ink enabled %.1f, disabled %.1f", enabled, disabled);
+    QVERIFY2(disabled < 0.7 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+    QVERIFY2(disabled > 0.2 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
 }
 
 void TestAIViews::shots_data()

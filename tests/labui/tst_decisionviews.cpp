@@ -60,6 +60,8 @@ private slots:
     void sendTrimsClearsAndSkipsBlank_data();
     void sendTrimsClearsAndSkipsBlank();
     void offlineAnswerIsShown();
+    void disabledSendLooksDisabled_data();
+    void disabledSendLooksDisabled();
 
     void barFollowsStore_data();
     void barFollowsStore();
@@ -286,6 +288,39 @@ void TestDecisionViews::offlineAnswerIsShown()
     QTest::mouseClick(child<VLPillButton>(&view, "vlDecisionDeny"), Qt::LeftButton);
     QTRY_VERIFY(!view.busy());
     QCOMPARE(view.note(), QStringLiteral("⚠️ ") + VLDecisions::notRunning);
+}
+
+void TestDecisionViews::disabledSendLooksDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// "Отправить" with nothing typed shows it cannot be used: it stands out from the page clearly less
+// than when it can, though it is still seen.
+void TestDecisionViews::disabledSendLooksDisabled()
+{
+    QFETCH(bool, dark);
+    auto *view = new VLDecisionButtons(QStringLiteral("Продолжить сборку?"), QStringLiteral("q1"), std::nullopt, {});
+    std::unique_ptr<QWidget> host(LabShots::window(view, dark, QSize(320, 90)));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    auto *field = child<QLineEdit>(view, "vlDecisionText");
+    auto *send = child<QPushButton>(view, "vlDecisionSend");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+    field->setText(QStringLiteral("да"));
+    QVERIFY(send->isEnabled());
+    const double enabled = LabShots::ink(host.get(), send);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-decision-send-enabled-") + tag));
+    field->clear();
+    QVERIFY(!send->isEnabled());
+    const double disabled = LabShots::ink(host.get(), send);
+    QVERIFY(LabShots::save(host.get(), QStringLiteral("lab-decision-send-disabled-") + tag));
+    qInfo("ink enabled %.1f, disabled %.1f", enabled, disabled);
+    QVERIFY2(disabled < 0.7 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+    QVERIFY2(disabled > 0.2 * enabled, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
 }
 
 void TestDecisionViews::setMode(const QByteArray &mode)

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -149,6 +150,8 @@ private slots:
     void toggleRowIsASwitchAtTheTrailingEdge();
     void infoDotsTakeTheRowsScheme_data();
     void infoDotsTakeTheRowsScheme();
+    void cutInfoLineShowsItsWholeText_data();
+    void cutInfoLineShowsItsWholeText();
     void escapeClearsTheSearchThenCloses();
     void commandKeyRunsOnlyAnEnabledRow();
     void unclaimedCommandKeyStillQuits();
@@ -668,6 +671,68 @@ void TestMenuPanel::infoDotsTakeTheRowsScheme()
     QVERIFY(dot);
     QCOMPARE(dot->color(), color);
     QCOMPARE(dot->color(), vlMenuToneColor(VLMenuTone(tone), dark));
+}
+
+void TestMenuPanel::cutInfoLineShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("cut");
+    // The savings line of a stale summary with low services: its stale mark comes last.
+    QTest::newRow("ru stale savings") << QStringLiteral(
+        "Экономия −35% · $1.20/день · расходы $3.40 · 💳 OpenRouter, Anthropic · данные старые")
+                                      << true << false << true;
+    QTest::newRow("en stale savings dark")
+        << QStringLiteral("Savings −35% · $1.20/day · spend $3.40 · 💳 OpenRouter, Anthropic, Mistral · data is old")
+        << true << true << true;
+    QTest::newRow("dim long line") << QStringLiteral(
+        "Wi-Fi is on, Bluetooth is on, the firewall lets AirDrop through, Focus is off and every device nearby sees "
+        "this Mac as it should") << false
+                                   << false << true;
+    QTest::newRow("whole line") << QStringLiteral("Savings −35% · $1.20/day · spend $3.40") << true << false << false;
+}
+
+// An info line cut to its two lines gives its whole text as the row's tooltip and accessible name;
+// a line shown whole gives neither.
+void TestMenuPanel::cutInfoLineShowsItsWholeText()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, strong);
+    QFETCH(bool, dark);
+    QFETCH(bool, cut);
+    const VLMenuModel model({ E::info(line, VLMenuTone::yellow, QStringLiteral("chart.line.downtrend.xyaxis"), strong),
+                                row(QStringLiteral("Open Thrifta")) },
+        true, false);
+    VLMenuPanel panel([&model] { return model; });
+    panel.setAnchor(m_anchor.get());
+    panel.show();
+    VLEnvironment::setColorScheme(panel.host(), dark ? Look::ColorScheme::Dark : Look::ColorScheme::Light);
+    QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
+    auto *text = panel.host()->findChild<VLLabel *>(QStringLiteral("vl-menu-info"));
+    auto *dot = panel.host()->findChild<VLStatusDot *>(QStringLiteral("vl-menu-info-dot"));
+    QVERIFY(text && dot);
+    auto *info = qobject_cast<VLMenuEntryView *>(text->parentWidget());
+    QVERIFY(info);
+    QTest::qWait(50);
+    QVERIFY(panel.host()->grab().save(m_shots
+        + QStringLiteral("/menu-info-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
+    // The line as drawn: cut, it ends its second line with "…".
+    QCOMPARE(text->shownLines(text->contentsRect().width()).constLast().endsWith(QChar(0x2026)), cut);
+    QCOMPARE(info->toolTip(), cut ? line : QString());
+    QCOMPARE(info->accessibleName(), cut ? line : QString());
+
+    // The pointer resting on the dot or on the text brings the whole line up.
+    for (QWidget *part : { static_cast<QWidget *>(dot), static_cast<QWidget *>(text) }) {
+        const QPoint at(part->width() / 2, part->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, part->mapToGlobal(at));
+        QCoreApplication::sendEvent(part, &help);
+        QCOMPARE(QToolTip::isVisible(), cut);
+        if (cut)
+            QCOMPARE(QToolTip::text(), line);
+        QToolTip::hideText();
+    }
+    panel.close();
 }
 
 void TestMenuPanel::escapeClearsTheSearchThenCloses()

@@ -17,9 +17,17 @@ private slots:
     void testFactoryGoesOverTheInstalledOne();
     void standInWindowReportsACancelledSend_data();
     void standInWindowReportsACancelledSend();
+    void headlessPlatformRefuses();
 };
 
 namespace {
+
+// Platforms whose windows nobody sees.
+bool headless()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen")
+        || QGuiApplication::platformName() == QLatin1String("minimal");
+}
 
 QWidget *standIn()
 {
@@ -69,6 +77,8 @@ void TestSharingService::standInWindowReportsACancelledSend_data()
 void TestSharingService::standInWindowReportsACancelledSend()
 {
     QFETCH(bool, escape);
+    if (headless())
+        QSKIP("The stand-in's window needs a display a person could see: run on one (the desktop run).");
     PlatformWindows::install();
     auto service = SharingService::airDrop();
     QVERIFY(service);
@@ -93,6 +103,19 @@ void TestSharingService::standInWindowReportsACancelledSend()
     QCOMPARE(failed.first().at(1).toInt(), SharingService::cancelledCode);
     QCOMPARE(failed.first().at(2).toString(), SharingService::cocoaErrorDomain());
     QTRY_VERIFY(!standIn());
+}
+
+// Where nobody can see the stand-in's window (the offscreen or minimal platform), it could never be
+// answered: the stand-in refuses there, as the system does without AirDrop, and opens no window.
+void TestSharingService::headlessPlatformRefuses()
+{
+    if (!headless())
+        QSKIP("Runs on the offscreen and minimal platforms.");
+    PlatformWindows::install();
+    auto service = SharingService::airDrop();
+    QVERIFY(service);
+    QVERIFY(!service->canPerform({ QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")) }));
+    QVERIFY(!standIn());
 }
 
 QTEST_MAIN(TestSharingService)

@@ -3,6 +3,7 @@
 #include "Velmora/draw/Shapes.h"
 #include "Velmora/lab/AIConn.h"
 #include "Velmora/lab/views/AIConnectView.h"
+#include "Velmora/lab/views/DimmingButton.h"
 #include "Velmora/look/Look.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
@@ -12,49 +13,236 @@
 #include "Velmora/ui/Spinner.h"
 #include "Velmora/ui/SystemColors.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <memory>
+
 namespace {
 
-// A text on a tinted rounded rectangle with continuous corners.
-class Tinted final : public VLLabel
+// The longest a streamed answer's bubble lags behind the answer: one frame.
+constexpr int frameMs = 16;
+
+std::function<QColor(bool)> tintOf(const VLAIChat::Msg &msg)
+{
+    if (msg.role == QStringLiteral("user"))
+        return [](bool dark) { return Look::accentColor().resolve(dark); };
+    if (msg.error)
+        return VLSystemColor::red;
+    return VLSystemColor::purple;
+}
+
+// The text a bubble shows: an answer without its answer line, "…" while nothing has come.
+QString shownText(const VLAIChat::Msg &msg)
+{
+    QString text = msg.role == QStringLiteral("user") ? msg.text : VLAI::split(msg.text).body;
+    if (text.isEmpty() && msg.streaming)
+        text = QStringLiteral("…");
+    return text;
+}
+
+// A message's text on a tinted rounded rectangle with continuous corners.
+//
+// An answer may run to thousands of characters and grow every frame while it streams, so the
+// bubble lays its text out itself, a paragraph at a time, and keeps each paragraph's layout until
+// that paragraph changes: a growing answer lays out only its last paragraph again, and a paint
+// draws only the paragraphs in view. The label's own sizing would lay the whole text out several
+// times for every question a layout asks. Selecting needs the label's text document, which lays
+// out the whole text once more; a whole text becomes selectable when the pointer comes over it.
+class BubbleText final : public VLLabel
 {
 public:
-    Tinted(const QString &text, std::function<QColor(bool)> tint, qreal opacity, qreal radius, QWidget *parent)
-        : VLLabel(text, parent)
+    BubbleText(const QString &text, std::function<QColor(bool)> tint, QWidget *parent)
+        : VLLabel(QString(), parent)
         , m_tint(std::move(tint))
-        , m_opacity(opacity)
-        , m_radius(radius)
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setMargin(8);
+        setShownText(text);
+    }
+
+    void setTint(std::function<QColor(bool)> tint)
+    {
+        m_tint = std::move(tint);
+        update();
+    }
+
+    void setShownText(const QString &text)
+    {
+        if (text == this->text() && !m_paragraphs.isEmpty())
+            return;
+        m_paragraphs = text.split(QLatin1Char('\n'));
+        ++m_version;
+        setText(text);
+    }
+
+    // A whole text may be selected; one still arriving may not.
+    void setWhole(bool whole)
+    {
+        m_whole = whole;
+        if (!whole)
+            setTextInteractionFlags(Qt::NoTextInteraction);
+        else if (underMouse())
+            becomeSelectable();
+    }
+
+    int heightForWidth(int width) const override
+    {
+        const QMargins frame = this->frame();
+        return wrapped(width - frame.left() - frame.right()).height + frame.top() + frame.bottom();
+    }
+
+    QSize sizeHint() const override
+    {
+        // As wide as its longest line, up to about 80 characters, and as high as that takes: every
+        // line fits its widest, so the text wraps there as it does at the full 80.
+        const QMargins frame = this->frame();
+        const Wrapped &at = wrapped(80 * fontMetrics().averageCharWidth());
+        return { at.widest + frame.left() + frame.right(), at.height + frame.top() + frame.bottom() };
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QMargins frame = this->frame();
+        const int narrow = 4 * fontMetrics().averageCharWidth() + frame.left() + frame.right();
+        return { std::min(sizeHint().width(), narrow), lineHeight() + frame.top() + frame.bottom() };
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            m_wrapped.clear();
+        VLLabel::changeEvent(event);
+    }
+
+    void enterEvent(QEnterEvent *event) override
+    {
+        if (m_whole)
+            becomeSelectable();
+        VLLabel::enterEvent(event);
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         {
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             QColor fill = m_tint(VLEnvironment::isDark(this));
-            fill.setAlphaF(float(m_opacity));
-            p.fillPath(VLKit::continuousRect(QRectF(rect()), m_radius), fill);
+            fill.setAlphaF(0.12f);
+            p.fillPath(VLKit::continuousRect(QRectF(rect()), 10), fill);
         }
-        VLLabel::paintEvent(event);
+        if (textInteractionFlags() != Qt::NoTextInteraction) {
+            VLLabel::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        p.setPen(inkColor());
+        const QMargins frame = this->frame();
+        const QRect area = rect().marginsRemoved(frame);
+        qreal y = area.top();
+        for (const Paragraph &paragraph : wrapped(area.width()).paragraphs) {
+            const qreal height = paragraph.lines * lineHeight();
+            if (y + height >= event->rect().top() && y <= event->rect().bottom())
+                paragraph.layout->draw(&p, QPointF(area.left(), y));
+            y += height;
+        }
     }
 
 private:
+    struct Paragraph {
+        QString text;
+        std::shared_ptr<QTextLayout> layout;
+        int lines = 1;
+        qreal widest = 0;
+    };
+    // The text wrapped at one width.
+    struct Wrapped {
+        quint64 version = 0;
+        QList<Paragraph> paragraphs;
+        int height = 0;
+        int widest = 0;
+    };
+
+    QMargins frame() const { return contentsMargins() + QMargins(margin(), margin(), margin(), margin()); }
+    int lineHeight() const { return int(std::ceil(QFontMetricsF(font()).lineSpacing())); }
+
+    void becomeSelectable()
+    {
+        if (textInteractionFlags() == Qt::NoTextInteraction)
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    Paragraph layOut(const QString &text, int width) const
+    {
+        Paragraph made;
+        made.text = text;
+        made.layout = std::make_shared<QTextLayout>(text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        made.layout->setTextOption(option);
+        made.lines = 0;
+        made.layout->beginLayout();
+        for (QTextLine line = made.layout->createLine(); line.isValid(); line = made.layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, made.lines * lineHeight()));
+            made.widest = std::max(made.widest, line.naturalTextWidth());
+            ++made.lines;
+        }
+        made.layout->endLayout();
+        made.lines = std::max(1, made.lines);
+        return made;
+    }
+
+    // The text wrapped at `width`, laying out again only the paragraphs that changed since.
+    const Wrapped &wrapped(int width) const
+    {
+        width = std::max(1, width);
+        auto at = m_wrapped.find(width);
+        if (at == m_wrapped.end()) {
+            // A layout asks about a handful of widths; a resized window brings new ones.
+            if (m_wrapped.size() >= 4)
+                m_wrapped.clear();
+            at = m_wrapped.insert(width, Wrapped { 0, {}, 0, 0 });
+        }
+        Wrapped &w = *at;
+        if (w.version == m_version)
+            return w;
+        QList<Paragraph> fresh;
+        fresh.reserve(m_paragraphs.size());
+        int lines = 0;
+        qreal widest = 0;
+        for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
+            if (i < w.paragraphs.size() && w.paragraphs.at(i).text == m_paragraphs.at(i))
+                fresh.append(w.paragraphs.at(i));
+            else
+                fresh.append(layOut(m_paragraphs.at(i), width));
+            lines += fresh.last().lines;
+            widest = std::max(widest, fresh.last().widest);
+        }
+        w.paragraphs = std::move(fresh);
+        w.height = lines * lineHeight();
+        w.widest = std::min(width, int(std::ceil(widest)) + 1);
+        w.version = m_version;
+        return w;
+    }
+
     std::function<QColor(bool)> m_tint;
-    qreal m_opacity;
-    qreal m_radius;
+    QStringList m_paragraphs;
+    quint64 m_version = 0;
+    bool m_whole = false;
+    mutable QHash<int, Wrapped> m_wrapped; // by the text's width
 };
 
 // A plain widget drawing a tinted rounded rectangle behind its children.
@@ -159,12 +347,12 @@ VLAIChatView::VLAIChatView(VLAIConn &ai, const QString &context, const QString &
     m_text->setObjectName(QStringLiteral("vlAIText"));
     m_text->setPlaceholderText(QStringLiteral("Спросить ИИ…"));
     connect(m_text, &QLineEdit::returnPressed, this, &VLAIChatView::sendTyped);
-    connect(m_text, &QLineEdit::textChanged, this, &VLAIChatView::refresh);
+    connect(m_text, &QLineEdit::textChanged, this, &VLAIChatView::refreshChat);
     m_models = new QToolButton(m_chatPane);
     m_models->setObjectName(QStringLiteral("vlAIModels"));
     m_models->setPopupMode(QToolButton::InstantPopup);
     m_models->setMenu(new QMenu(m_models));
-    m_send = new QPushButton(QStringLiteral("Отправить"), m_chatPane);
+    m_send = new VLDimmingButton(QStringLiteral("Отправить"), m_chatPane);
     m_send->setObjectName(QStringLiteral("vlAISend"));
     VLSecondaryButtonStyle::apply(m_send);
     connect(m_send, &QPushButton::clicked, this, &VLAIChatView::sendTyped);
@@ -180,10 +368,10 @@ VLAIChatView::VLAIChatView(VLAIConn &ai, const QString &context, const QString &
     m_checking->setObjectName(QStringLiteral("vlAIChecking"));
     root->addWidget(m_checking, 0, Qt::AlignHCenter);
 
-    connect(&m_chat, &VLAIChat::changed, this, [this] {
-        rebuildBubbles();
-        refresh();
-    });
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(frameMs);
+    connect(&m_frame, &QTimer::timeout, this, &VLAIChatView::updateBubbles);
+    connect(&m_chat, &VLAIChat::changed, this, &VLAIChatView::chatChanged);
     connect(&m_ai, &VLAIConn::changed, this, &VLAIChatView::refresh);
     rebuildBubbles();
     refresh();
@@ -196,26 +384,18 @@ void VLAIChatView::showEvent(QShowEvent *event)
         m_ai.refresh();
 }
 
-QWidget *VLAIChatView::bubble(const VLAIChat::Msg &msg)
+VLAIChatView::Bubble VLAIChatView::bubble(const VLAIChat::Msg &msg)
 {
     const bool owner = msg.role == QStringLiteral("user");
-    QString shown = owner ? msg.text : VLAI::split(msg.text).body;
-    if (shown.isEmpty() && msg.streaming)
-        shown = QStringLiteral("…");
-    std::function<QColor(bool)> tint;
-    if (owner)
-        tint = [](bool dark) { return Look::accentColor().resolve(dark); };
-    else if (msg.error)
-        tint = VLSystemColor::red;
-    else
-        tint = VLSystemColor::purple;
-
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
+    Bubble made;
+    made.id = msg.id;
+    made.row = new QWidget;
+    auto *layout = new QHBoxLayout(made.row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *text = new Tinted(shown, tint, 0.12, 10, row);
+    auto *text = new BubbleText(shownText(msg), tintOf(msg), made.row);
     text->setObjectName(owner ? QStringLiteral("vlAIBubbleOwner") : QStringLiteral("vlAIBubbleAnswer"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setWhole(!msg.streaming);
+    made.text = text;
     if (owner)
         layout->addSpacing(40);
     if (owner)
@@ -225,24 +405,86 @@ QWidget *VLAIChatView::bubble(const VLAIChat::Msg &msg)
         layout->addSpacing(40);
     if (!owner)
         layout->addStretch(1);
-    return row;
+    made.drawn = msg.text;
+    made.streaming = msg.streaming;
+    made.error = msg.error;
+    return made;
+}
+
+void VLAIChatView::fill(Bubble &shown, const VLAIChat::Msg &msg)
+{
+    if (shown.drawn == msg.text && shown.streaming == msg.streaming && shown.error == msg.error)
+        return;
+    auto *text = static_cast<BubbleText *>(shown.text);
+    if (shown.error != msg.error)
+        text->setTint(tintOf(msg));
+    text->setShownText(shownText(msg));
+    text->setWhole(!msg.streaming);
+    shown.drawn = msg.text;
+    shown.streaming = msg.streaming;
+    shown.error = msg.error;
+}
+
+void VLAIChatView::chatChanged()
+{
+    const QList<VLAIChat::Msg> msgs = m_chat.msgs();
+    const bool same = std::equal(msgs.begin(), msgs.end(), m_shown.begin(), m_shown.end(),
+        [](const VLAIChat::Msg &msg, const Bubble &shown) { return msg.id == shown.id; });
+    if (!same) {
+        rebuildBubbles();
+    } else if (!m_chat.busy()) {
+        // A turn that ended shows its last word at once, with the suggestion it brings.
+        updateBubbles();
+    } else if (!m_frame.isActive()) {
+        m_frame.start();
+    }
+    refreshChat();
 }
 
 void VLAIChatView::rebuildBubbles()
 {
-    while (m_bubbles->count() > 1) {
-        QLayoutItem *item = m_bubbles->takeAt(0);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    m_frame.stop();
+    QList<Bubble> kept;
+    const QList<VLAIChat::Msg> msgs = m_chat.msgs();
+    for (const VLAIChat::Msg &msg : msgs) {
+        const auto found
+            = std::find_if(m_shown.begin(), m_shown.end(), [&msg](const Bubble &shown) { return shown.id == msg.id; });
+        if (found != m_shown.end()) {
+            kept.append(*found);
+            fill(kept.last(), msg);
+            m_shown.erase(found);
+        } else {
+            kept.append(bubble(msg));
         }
-        delete item;
     }
-    int at = 0;
-    for (const VLAIChat::Msg &msg : m_chat.msgs()) {
-        QWidget *row = bubble(msg);
-        m_bubbles->insertWidget(at++, row);
+    for (const Bubble &gone : std::as_const(m_shown)) {
+        m_bubbles->removeWidget(gone.row);
+        gone.row->hide();
+        gone.row->deleteLater();
+    }
+    m_shown = kept;
+    // The rows in the messages' order, above the closing stretch.
+    for (qsizetype at = 0; at < m_shown.size(); ++at) {
+        QWidget *row = m_shown.at(at).row;
+        if (m_bubbles->indexOf(row) != at) {
+            m_bubbles->removeWidget(row);
+            m_bubbles->insertWidget(int(at), row);
+        }
         row->show();
+    }
+}
+
+void VLAIChatView::updateBubbles()
+{
+
+    m_frame.stop();
+    const QList<VLAIChat::Msg> msgs = m_chat.msgs();
+    if (msgs.size() != m_shown.size())
+        return rebuildBubbles();
+    for (qsizetype i = 0; i < msgs.size(); ++i) {
+        if (msgs.at(i).id != m_shown.at(i).id)
+            return rebuildBubbles();
+        fill(m_shown[i], msgs.at(i));
     }
 }
 
@@ -265,6 +507,18 @@ void VLAIChatView::refresh()
     if (!chatting)
         return;
 
+    m_models->setText(model->label);
+    QMenu *menu = m_models->menu();
+    menu->clear();
+    for (const VLAIModel &offered : VLAI::rank(m_ai.models())) {
+        menu->addAction(offered.label, this, [this, offered] { m_ai.choose(offered); });
+    }
+    refreshChat();
+}
+
+void VLAIChatView::refreshChat()
+{
+
     const std::optional<QString> suggestion = m_chat.suggestion();
     m_suggestionRow->setVisible(suggestion && m_onAnswer);
     m_suggestion->setText(QStringLiteral("Совет: ") + suggestion.value_or(QString()));
@@ -272,11 +526,4 @@ void VLAIChatView::refresh()
     for (QPushButton *button : m_quickButtons)
         button->setEnabled(!m_chat.busy());
     m_send->setEnabled(!m_chat.busy() && !m_text->text().trimmed().isEmpty());
-
-    m_models->setText(model->label);
-    QMenu *menu = m_models->menu();
-    menu->clear();
-    for (const VLAIModel &offered : VLAI::rank(m_ai.models())) {
-        menu->addAction(offered.label, this, [this, offered] { m_ai.choose(offered); });
-    }
 }

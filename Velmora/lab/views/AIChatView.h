@@ -3,6 +3,8 @@
 #include "Velmora/lab/AIChat.h"
 
 #include <QStringList>
+#include <QTimer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -37,16 +39,39 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One message as it shows: its row, its text on the tint, and what it was drawn from.
+    struct Bubble {
+        QUuid id;
+        QWidget *row = nullptr;
+        VLLabel *text = nullptr;
+        QString drawn; // the message's text when last shown
+        bool streaming = false;
+        bool error = false;
+    };
+
     // The row of one message.
-    QWidget *bubble(const VLAIChat::Msg &msg);
+    Bubble bubble(const VLAIChat::Msg &msg);
+    // Shows the message's present text and tint in its bubble.
+    void fill(Bubble &shown, const VLAIChat::Msg &msg);
     void sendTyped();
+    void chatChanged();
+    // Makes one bubble per message, keeping those of messages that stay.
     void rebuildBubbles();
+    // Brings the bubbles' texts up to the messages, for the same messages as shown.
+    void updateBubbles();
+    // What follows the connection: chat or connect view, and the model menu.
     void refresh();
+    // What follows the conversation and the typed text: the suggestion, quick row and buttons.
+    void refreshChat();
 
     VLAIConn &m_ai;
     VLAIChat m_chat;
     QStringList m_quick;
     std::function<void(const QString &)> m_onAnswer;
+
+    QList<Bubble> m_shown;
+    // A streamed answer grows many times a frame; its bubble follows once a frame.
+    QTimer m_frame;
 
     QWidget *m_chatPane = nullptr;
     QScrollArea *m_scroll = nullptr;

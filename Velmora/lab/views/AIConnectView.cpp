@@ -1,6 +1,7 @@
 #include "Velmora/lab/views/AIConnectView.h"
 
 #include "Velmora/lab/AIConn.h"
+#include "Velmora/lab/views/DimmingButton.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Field.h"
 #include "Velmora/ui/Glyph.h"
@@ -74,6 +75,9 @@ VLAIConnectView::VLAIConnectView(VLAIConn &ai, std::function<void()> onReady, QW
     VLField::follow(m_picker);
     m_picker->setObjectName(QStringLiteral("vlAIPicker"));
     m_picker->setAccessibleName(QStringLiteral("Сервис"));
+    // The services arrive after the view is on screen: the picker sizes itself to them as they
+    // come, not once to the empty list it starts with.
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QObject::connect(m_picker, &QComboBox::activated, this, [this](int index) {
         m_pick = m_picker->itemData(index).toString();
         refresh();
@@ -131,7 +135,7 @@ VLAIConnectView::VLAIConnectView(VLAIConn &ai, std::function<void()> onReady, QW
     errorRow->addWidget(m_errorText, 1);
     connectRow->addWidget(m_errorBox, 1, Qt::AlignVCenter);
     connectRow->addStretch(0);
-    m_connect = new QPushButton(QStringLiteral("Подключить ИИ"), m_connectRow);
+    m_connect = new VLDimmingButton(QStringLiteral("Подключить ИИ"), m_connectRow);
     m_connect->setObjectName(QStringLiteral("vlAIConnect"));
     VLPrimaryButtonStyle::apply(m_connect);
     m_spinner = new VLSpinner(VLSpinner::mini, m_connectRow);
@@ -175,6 +179,7 @@ void VLAIConnectView::load()
         self->m_services = services;
         if (!services.isEmpty() && !self->svc())
             self->m_pick = services.first().id;
+        self->fillPicker();
         self->refresh();
     });
 }
@@ -229,6 +234,13 @@ void VLAIConnectView::connect(const VLAIService &service)
     });
 }
 
+void VLAIConnectView::fillPicker()
+{
+    m_picker->clear();
+    for (const VLAIService &service : std::as_const(m_services))
+        m_picker->addItem(service.name + (service.on ? QStringLiteral(" ✓") : QString()), service.id);
+}
+
 void VLAIConnectView::refresh()
 {
     const bool offline = m_ai.state() == VLAIConn::State::offline;
@@ -238,9 +250,6 @@ void VLAIConnectView::refresh()
     m_intro->setVisible(!offline);
     m_picker->setVisible(!offline);
 
-    m_picker->clear();
-    for (const VLAIService &service : m_services)
-        m_picker->addItem(service.name + (service.on ? QStringLiteral(" ✓") : QString()), service.id);
     m_picker->setCurrentIndex(m_picker->findData(m_pick));
     m_picker->setEnabled(!m_services.isEmpty());
 

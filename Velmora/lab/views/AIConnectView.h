@@ -40,6 +40,8 @@ private:
     // Saves the typed key for the service.
     void connect(const VLAIService &service);
     void recheck();
+    // One entry per service, named as it shows.
+    void fillPicker();
     void refresh();
 
     VLAIConn &m_ai;

@@ -1,6 +1,7 @@
 #include "Velmora/lab/views/DecisionButtons.h"
 
 #include "Velmora/lab/Decisions.h"
+#include "Velmora/lab/views/DimmingButton.h"
 #include "Velmora/lab/views/PillButton.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Field.h"
@@ -84,7 +85,7 @@ VLDecisionButtons::VLDecisionButtons(const QString &title, const std::optional<Q
         m_text->setObjectName(QStringLiteral("vlDecisionText"));
         m_text->setPlaceholderText(QStringLiteral("Ответить словами…"));
         m_text->setFont(VLKitFonts::system(VLKitFonts::TextStyle::Caption));
-        m_send = new QPushButton(QStringLiteral("Отправить"), this);
+        m_send = new VLDimmingButton(QStringLiteral("Отправить"), this);
         m_send->setObjectName(QStringLiteral("vlDecisionSend"));
         VLSecondaryButtonStyle::apply(m_send);
         connect(m_text, &QLineEdit::returnPressed, this, &VLDecisionButtons::send);
