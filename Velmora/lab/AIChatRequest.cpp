@@ -15,6 +15,8 @@ namespace {
 
 // An answer may take long to begin; this is the longest time without a byte moving.
 constexpr int chatTimeoutMs = 120000;
+// However steadily it streams, an answer ends within this: far beyond any real one.
+constexpr qint64 chatDeadlineMs = 60 * 60 * 1000;
 
 const QString advisorOpening = QStringLiteral(
     "Ты — личный помощник владельца. Он НЕ программист: говори по-русски, коротко (3–6 предложений), простыми "
@@ -113,6 +115,7 @@ void send(const QString &token, const QByteArray &body, std::function<void(const
     request.path = QStringLiteral("/api/chat");
     request.method = "POST";
     request.timeoutMs = chatTimeoutMs;
+    request.deadlineMs = chatDeadlineMs;
     request.headers.append(qMakePair(QByteArray("x-token"), token.toUtf8()));
     request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
     request.body = body;
@@ -122,28 +125,24 @@ void send(const QString &token, const QByteArray &body, std::function<void(const
             onMain([done] { done(failure(VLDecisions::notRunning)); });
             return;
         }
-        // The whole answer stream is held (the answer grows with it), so it is bounded too.
-        VLLoopback::limit(reply);
         auto reading = std::make_shared<Reading>();
         reading->onDelta = onDelta;
-        QObject::connect(
-            reply, &QNetworkReply::readyRead, reply, [reply, reading] { reading->take(reply->readAll()); });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, reading, done] {
-            reply->deleteLater();
-            reading->take(reply->readAll());
-            const VLLoopbackReply end = VLLoopback::outcome(reply);
-            // A refused token may be an old one; the next request fetches the page again.
-            if (end.status == 401 || end.status == 403)
-                VLDecisions::setToken(std::nullopt);
-            if (end.transportFailed) {
-                onMain([done] { done(failure(VLDecisions::notRunning)); });
-                return;
-            }
-            // The last line may end without a line break.
-            if (!reading->pending.isEmpty())
-                reading->line(std::exchange(reading->pending, QByteArray()));
-            onMain([done, result = reading->outcome(end.status)] { done(result); });
-        });
+        // The whole answer stream is held (the answer grows with it), so it keeps the bound.
+        VLLoopback::read(
+            reply, [reading](const QByteArray &piece) { reading->take(piece); },
+            [reading, done](const VLLoopbackReply &end) {
+                // A refused token may be an old one; the next request fetches the page again.
+                if (end.status == 401 || end.status == 403)
+                    VLDecisions::setToken(std::nullopt);
+                if (end.transportFailed) {
+                    onMain([done] { done(failure(VLDecisions::notRunning)); });
+                    return;
+                }
+                // The last line may end without a line break.
+                if (!reading->pending.isEmpty())
+                    reading->line(std::exchange(reading->pending, QByteArray()));
+                onMain([done, result = reading->outcome(end.status)] { done(result); });
+            });
     });
 }
 
