@@ -279,7 +279,8 @@ void TestAIChat::streamsIntoThePlaceholder()
 // long, and the answer ends whole.
 void TestAIChat::aLongStreamLeavesTheMainThreadFree()
 {
-    constexpr int pieces = 500000;
+    // Under the sanitizers reading each line costs many times more: a fifth of the pieces.
+    const int pieces = qEnvironmentVariableIsEmpty("VL_SANITIZE") ? 500000 : 100000;
     QByteArray body;
     QString whole;
     for (int i = 0; i < pieces; ++i) {
