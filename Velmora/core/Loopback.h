@@ -14,9 +14,27 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QThread;
 
+namespace VLLoopback {
+
+// The most a reply's body may bring: any port on 127.0.0.1 may be another user's program, and
+// a body past this is cut off as a transport failure rather than kept in memory.
+inline constexpr qint64 maxBody = 32 * 1024 * 1024;
+
+// The most of a body that Qt holds for a reply before its reader has taken it: past this Qt
+// stops reading from the connection, so a server faster than its reader waits instead of filling
+// memory.
+inline constexpr qint64 readBuffer = 256 * 1024;
+
+// A request and its reply may take this many times the request's time limit in all, however
+// steadily its bytes come: a limit that only counts silence never ends a reply that trickles.
+inline constexpr int deadlineFactor = 2;
+
+} // namespace VLLoopback
+
 // Requests to the suite's own programs on this machine (the lab server, the node app). They go to
 // 127.0.0.1 only: never through a proxy, never after a redirect (a 3xx reply is handed back as
-// it is), and end when no byte has moved for the request's time limit.
+// it is), and end when no byte has moved for the request's time limit, or when the whole exchange
+// has passed its deadline.
 struct VLLoopbackRequest {
     int port = 0;
     QString path; // begins with "/", query included
@@ -24,14 +42,24 @@ struct VLLoopbackRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body; // sent when not empty
     int timeoutMs = 60000; // longest time without any byte moving
+    // The longest the whole exchange may take; 0 for a request and its reply, which get
+    // VLLoopback::deadlineFactor times timeoutMs. A stream or a long answer sets its own.
+    qint64 deadlineMs = 0;
+    // The most of the body that is read; 0: no bound (a stream whose reader keeps only a part).
+    // A body past it ends as a transport failure, unless `onlyFirst` is set: then the reply ends
+    // once that much has arrived, and the bytes within the bound are the body.
+    qint64 maxBody = VLLoopback::maxBody;
+    bool onlyFirst = false;
 };
 
 struct VLLoopbackReply {
-    // The exchange failed below HTTP: nothing listened, the connection closed mid-body, the time
-    // limit ran out, the request could not be made. Whatever status arrived does not count then.
+    // The exchange failed below HTTP: nothing listened, the connection closed mid-body, a time
+    // limit ran out, the body passed its bound, the request could not be made. Whatever status
+    // arrived does not count then.
     bool transportFailed = false;
     int status = 0; // 0 when no HTTP status arrived
     QByteArray body;
+    bool tooLong = false; // the body passed the request's bound (a transport failure too)
 };
 
 namespace VLLoopback {
@@ -41,18 +69,20 @@ namespace VLLoopback {
 std::optional<QUrl> url(int port, const QString &path);
 
 // Starts the request on `manager`, which belongs to the calling thread; the manager is set to use
-// no proxy. Nothing is started (and nothing returned) when the address is not valid.
+// no proxy. The reply holds at most `readBuffer` bytes unread and is ended at its deadline.
+// Nothing is started (and nothing returned) when the address is not valid. The caller reads the
+// reply through read(), at once: a reply whose bytes are not taken stops moving.
 QNetworkReply *start(QNetworkAccessManager &manager, const VLLoopbackRequest &request);
 
-// The most a reply's body may bring: any port on 127.0.0.1 may be another user's program, and
-// a body past this is cut off as a transport failure rather than kept in memory.
-inline constexpr qint64 maxBody = 32 * 1024 * 1024;
+// Hands each piece of the body to `piece` as it arrives, within the request's bound, and the
+// outcome to `finished` once, at the end (its body empty: the pieces carried it). Both run on the
+// reply's thread; the reply deletes itself afterwards.
+void read(QNetworkReply *reply, std::function<void(const QByteArray &)> piece,
+    std::function<void(const VLLoopbackReply &)> finished);
 
-// Ends the reply as a transport failure once its body passes `maxBytes`.
-void limit(QNetworkReply *reply, qint64 maxBytes = maxBody);
-
-// What a finished reply gave.
-VLLoopbackReply outcome(QNetworkReply *reply);
+// The deadline that every request and reply without one of its own gets instead of the one its
+// time limit gives, so that tests need not wait minutes; 0 restores the rule.
+void setDeadlineForTesting(qint64 ms);
 
 } // namespace VLLoopback
 

@@ -43,7 +43,19 @@ void VLAIChat::send(const QString &text, const VLAIModel &model)
             if (!self)
                 return;
             if (Msg *msg = self->find(placeholder)) {
-                msg->text = answer;
+                // The answer so far begins with what the placeholder already holds: only the new
+                // end is added, so a long answer is not copied again for every piece.
+                const qsizetype had = msg->text.size();
+                if (answer.size() == had)
+                    return;
+                if (answer.size() < had) {
+                    msg->text = answer;
+                    emit self->changed();
+                    return;
+                }
+                const QString added = answer.sliced(had);
+                msg->text += added;
+                emit self->streamed(placeholder, added);
                 emit self->changed();
             }
         },

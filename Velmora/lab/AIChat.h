@@ -15,7 +15,7 @@
 // decision. Each message goes out as the advisor prompt (rule, context, message) with the earlier
 // turns; the answer streams into a placeholder. A failing model is replaced at once by the best
 // untried one the lab server offers, up to four models for one message. Main thread only;
-// changed() follows every change of msgs or busy.
+// changed() follows every change of msgs or busy, and streamed() comes first when an answer grew.
 class VLAIChat final : public QObject
 {
     Q_OBJECT
@@ -46,6 +46,8 @@ public:
 
 signals:
     void changed();
+    // The streaming answer `id` grew by `added` at its end; changed() follows.
+    void streamed(const QUuid &id, const QString &added);
 
 private:
     void finish(const QUuid &placeholder, const VLAIModel &model, const QString &text, const VLAI::ChatResult &result);

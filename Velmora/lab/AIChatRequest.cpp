@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QNetworkReply>
 
 #include <memory>
@@ -15,6 +16,8 @@ namespace {
 
 // An answer may take long to begin; this is the longest time without a byte moving.
 constexpr int chatTimeoutMs = 120000;
+// However steadily it streams, an answer ends within this: far beyond any real one.
+constexpr qint64 chatDeadlineMs = 60 * 60 * 1000;
 
 const QString advisorOpening = QStringLiteral(
     "Ты — личный помощник владельца. Он НЕ программист: говори по-русски, коротко (3–6 предложений), простыми "
@@ -43,6 +46,36 @@ VLAI::ChatResult failure(const QString &text)
     return result;
 }
 
+// The pieces of an answer that wait for the main thread. However fast they come, they wait as one
+// text and one post is on its way to take them: the main thread's queue holds no post per piece,
+// and each of its turns adds what came since the last one.
+class Waiting
+{
+public:
+    // Adds `piece`; true when nothing was waiting, so a post that will take it is needed.
+    bool add(const QString &piece)
+    {
+        QMutexLocker locker(&m_lock);
+        const bool wasEmpty = !m_posted;
+        m_text += piece;
+        m_posted = true;
+        return wasEmpty;
+    }
+
+    // What waits, and nothing waits any more.
+    QString take()
+    {
+        QMutexLocker locker(&m_lock);
+        m_posted = false;
+        return std::exchange(m_text, QString());
+    }
+
+private:
+    QMutex m_lock;
+    QString m_text;
+    bool m_posted = false;
+};
+
 // What one reply has given so far; lives on the chat client's thread.
 struct Reading {
     QByteArray pending; // the start of a line whose end has not arrived
@@ -50,9 +83,8 @@ struct Reading {
     std::optional<QString> result;
     std::optional<QString> error;
     std::function<void(const QString &)> onDelta;
-    // The answer as the main thread has shown it. Each piece goes there alone and is added there,
-    // so what waits in the main thread's queue is at most the stream itself, never a copy of the
-    // whole answer for every piece.
+    std::shared_ptr<Waiting> waiting = std::make_shared<Waiting>();
+    // The answer as the main thread has shown it; touched there only.
     std::shared_ptr<QString> shown = std::make_shared<QString>();
 
     void line(QByteArray bytes)
@@ -65,9 +97,14 @@ struct Reading {
         switch (event->kind) {
         case VLAI::Event::Kind::delta:
             answer += event->text;
-            if (onDelta) {
-                onMain([onDelta = onDelta, shown = shown, piece = event->text] {
-                    *shown += piece;
+            if (onDelta && waiting->add(event->text)) {
+                onMain([onDelta = onDelta, waiting = waiting, shown = shown] {
+                    const QString more = waiting->take();
+                    if (more.isEmpty())
+                        return;
+                    // Appended where it stands: a receiver that keeps only the new end (as the
+                    // conversation does) holds no share of this text, so nothing is copied.
+                    *shown += more;
                     onDelta(*shown);
                 });
             }
@@ -81,12 +118,13 @@ struct Reading {
         }
     }
 
-    // Every whole line of what arrived.
+    // Every whole line of what arrived. Only the new bytes can end a line.
     void take(const QByteArray &data)
     {
+        qsizetype end = pending.size();
         pending += data;
         qsizetype start = 0;
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+        for (end = pending.indexOf('\n', end); end >= 0; end = pending.indexOf('\n', start)) {
             line(pending.mid(start, end - start));
             start = end + 1;
         }
@@ -113,6 +151,7 @@ void send(const QString &token, const QByteArray &body, std::function<void(const
     request.path = QStringLiteral("/api/chat");
     request.method = "POST";
     request.timeoutMs = chatTimeoutMs;
+    request.deadlineMs = chatDeadlineMs;
     request.headers.append(qMakePair(QByteArray("x-token"), token.toUtf8()));
     request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
     request.body = body;
@@ -122,28 +161,25 @@ void send(const QString &token, const QByteArray &body, std::function<void(const
             onMain([done] { done(failure(VLDecisions::notRunning)); });
             return;
         }
-        // The whole answer stream is held (the answer grows with it), so it is bounded too.
-        VLLoopback::limit(reply);
         auto reading = std::make_shared<Reading>();
         reading->onDelta = onDelta;
-        QObject::connect(
-            reply, &QNetworkReply::readyRead, reply, [reply, reading] { reading->take(reply->readAll()); });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, reading, done] {
-            reply->deleteLater();
-            reading->take(reply->readAll());
-            const VLLoopbackReply end = VLLoopback::outcome(reply);
-            // A refused token may be an old one; the next request fetches the page again.
-            if (end.status == 401 || end.status == 403)
-                VLDecisions::setToken(std::nullopt);
-            if (end.transportFailed) {
-                onMain([done] { done(failure(VLDecisions::notRunning)); });
-                return;
-            }
-            // The last line may end without a line break.
-            if (!reading->pending.isEmpty())
-                reading->line(std::exchange(reading->pending, QByteArray()));
-            onMain([done, result = reading->outcome(end.status)] { done(result); });
-        });
+        // The whole answer stream is held (the answer grows with it), so it keeps the bound.
+        VLLoopback::read(
+            reply, [reading](const QByteArray &piece) { reading->take(piece); },
+            [reading, done](const VLLoopbackReply &end) {
+                // A refused token may be an old one; the next request fetches the page again.
+                if (end.status == 401 || end.status == 403)
+                    VLDecisions::setToken(std::nullopt);
+                if (end.transportFailed) {
+                    onMain([done] { done(failure(VLDecisions::notRunning)); });
+                    return;
+                }
+                // The last line may end without a line break.
+                if (!reading->pending.isEmpty())
+                    reading->line(std::exchange(reading->pending, QByteArray()));
+                // Posted after every piece's post, so the last of them has run when `done` runs.
+                onMain([done, result = reading->outcome(end.status)] { done(result); });
+            });
     });
 }
 

@@ -36,8 +36,10 @@ struct ChatResult {
 };
 
 // Sends `text` to `model` with the earlier turns, and reads the reply as it arrives: `onDelta`
-// gets the whole answer so far after each piece, `done` the outcome once, after the last
-// `onDelta`; both on the main thread. The request cannot be cancelled.
+// gets the whole answer so far, each time longer, after each piece or, when pieces come faster
+// than the main thread takes them, after those that came since its last call; `done` gets the
+// outcome once, after the last `onDelta`; both on the main thread. The request cannot be
+// cancelled.
 void chat(const QString &model, const QString &text, const QList<Turn> &history,
     std::function<void(const QString &)> onDelta, std::function<void(const ChatResult &)> done);
 

@@ -152,10 +152,7 @@ void call(const QJsonObject &body, bool retry, std::function<void(const VLBoostR
         send(*cached, body, retry, done, wrapped);
         return;
     }
-    VLLoopbackRequest page;
-    page.port = port();
-    page.path = QStringLiteral("/");
-    page.timeoutMs = pageTimeoutMs;
+    const VLLoopbackRequest page = VLQueueLive::pageRequest(port(), pageTimeoutMs);
     session().send(page, [body, retry, done, wrapped](const VLLoopbackReply &reply) {
         const std::optional<QString> found = VLQueueLive::token(VLQueueLive::pageText(reply.body));
         setToken(found);

@@ -111,10 +111,7 @@ void withToken(std::function<void(const std::optional<QString> &)> body)
         body(cached);
         return;
     }
-    VLLoopbackRequest page;
-    page.port = targetPort();
-    page.path = QStringLiteral("/");
-    page.timeoutMs = pageTimeoutMs;
+    const VLLoopbackRequest page = VLQueueLive::pageRequest(targetPort(), pageTimeoutMs);
     // The status and any failure do not matter: a page without the token gives none.
     session().send(page, [body = std::move(body)](const VLLoopbackReply &reply) {
         const std::optional<QString> found = VLQueueLive::token(VLQueueLive::pageText(reply.body));

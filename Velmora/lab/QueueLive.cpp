@@ -104,6 +104,17 @@ QString VLQueueLive::pageText(const QByteArray &body)
     return QString::fromUtf8(body.left(pageLimit));
 }
 
+VLLoopbackRequest VLQueueLive::pageRequest(int port, int timeoutMs)
+{
+    VLLoopbackRequest page;
+    page.port = port;
+    page.path = QStringLiteral("/");
+    page.timeoutMs = timeoutMs;
+    page.maxBody = pageLimit;
+    page.onlyFirst = true;
+    return page;
+}
+
 std::optional<VLQueueSnapshot> VLQueueLive::parse(const QByteArray &reply)
 {
     QJsonParseError error;
@@ -376,11 +387,7 @@ void VLQueueLive::withToken(std::function<void(const std::optional<QString> &)> 
         then(m_token);
         return;
     }
-    VLLoopbackRequest page;
-    page.port = port;
-    page.path = QStringLiteral("/");
-    page.timeoutMs = pageTimeoutMs;
-    m_session->send(page, [this, then = std::move(then)](const VLLoopbackReply &reply) {
+    m_session->send(pageRequest(port, pageTimeoutMs), [this, then = std::move(then)](const VLLoopbackReply &reply) {
         // The status and any transport failure do not matter: only whether the page holds a token.
         const std::optional<QString> found = token(pageText(reply.body));
         onMain(this, [this, found, then] {

@@ -16,6 +16,7 @@
 
 class VLFolderWatch;
 class VLLoopbackClient;
+struct VLLoopbackRequest;
 class VLSSEReader;
 
 // The suite's live copy of the lab server's task queue, kept up to date by a status request on a
@@ -97,6 +98,9 @@ public:
     // The start page as the token is looked for in it: its first 200000 bytes as UTF-8, an invalid
     // sequence replaced.
     static QString pageText(const QByteArray &body);
+    // A GET of the start page on `port` that reads only as much of it as pageText() looks at, and
+    // then ends, however long the page.
+    static VLLoopbackRequest pageRequest(int port, int timeoutMs);
 
     // The snapshot of a queue status reply; nothing when the bytes are no such reply.
     static std::optional<VLQueueSnapshot> parse(const QByteArray &reply);

@@ -2,7 +2,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 
 VLSSEReader::VLSSEReader() = default;
 
@@ -31,27 +30,32 @@ void VLSSEReader::setOnClose(std::function<void()> onClose)
 
 void VLSSEReader::start(const VLLoopbackRequest &request)
 {
+    VLLoopbackRequest stream = request;
+    // However lively, one connection lasts a day at most; its events are never kept whole, so the
+    // body has no bound of its own: the buffer's limit holds what waits.
+    stream.deadlineMs = qint64(24) * 60 * 60 * 1000;
+    stream.maxBody = 0;
     m_session = std::make_unique<VLLoopbackClient>();
-    m_session->post([this, request](QNetworkAccessManager &manager) {
-        QNetworkReply *reply = VLLoopback::start(manager, request);
+    m_session->post([this, stream](QNetworkAccessManager &manager) {
+        QNetworkReply *reply = VLLoopback::start(manager, stream);
         if (!reply) {
             closed();
             return;
         }
         auto checked = std::make_shared<bool>(false);
+        auto accepted = std::make_shared<bool>(false);
         // The head is judged before any of the body is read; a refused response is ended here.
-        const auto check = [this, reply, checked] {
+        const auto check = [this, reply, checked, accepted] {
             if (*checked)
                 return;
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!status.isValid())
                 return;
             *checked = true;
-            const bool accepted
-                = status.toInt() == 200 && reply->rawHeader("Content-Type").contains("text/event-stream");
-            opened(accepted);
+            *accepted = status.toInt() == 200 && reply->rawHeader("Content-Type").contains("text/event-stream");
+            opened(*accepted);
             // Ended once Qt has finished delivering the head.
-            if (!accepted) {
+            if (!*accepted) {
                 QMetaObject::invokeMethod(
                     reply,
                     [reply] {
@@ -63,18 +67,17 @@ void VLSSEReader::start(const VLLoopbackRequest &request)
             }
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
-        // However lively, one connection lasts a day at most.
-        QTimer::singleShot(std::chrono::hours(24), reply, [reply] { reply->abort(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply, checked] {
-            if (*checked && reply->isOpen())
-                receive(reply->readAll());
-        });
-        // Qt holds back the head of some replies (a 401) until they are finished.
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, check] {
-            check();
-            reply->deleteLater();
-            closed();
-        });
+        VLLoopback::read(
+            reply,
+            [this, accepted](const QByteArray &piece) {
+                if (*accepted)
+                    receive(piece);
+            },
+            // Qt holds back the head of some replies (a 401) until they are finished.
+            [this, check](const VLLoopbackReply &) {
+                check();
+                closed();
+            });
     });
 }
 
@@ -90,16 +93,18 @@ void VLSSEReader::cancel()
 
 void VLSSEReader::receive(const QByteArray &piece)
 {
+    // What was searched before holds no separator; its last line feed may pair with a new one.
+    qsizetype from = std::max<qsizetype>(0, m_buf.size() - 1);
     m_buf.append(piece);
+    // The events are taken from the front, and what they held is removed once, at the end.
+    qsizetype start = 0;
     for (;;) {
-        const qsizetype at = m_buf.indexOf("\n\n");
-        if (at < 0) {
-            if (m_buf.size() > bufferLimit)
-                m_buf.clear();
-            return;
-        }
-        const QString block = QString::fromUtf8(m_buf.constData(), at);
-        m_buf.remove(0, at + 2);
+        const qsizetype at = m_buf.indexOf("\n\n", from);
+        if (at < 0)
+            break;
+        const QString block = QString::fromUtf8(m_buf.constData() + start, at - start);
+        start = at + 2;
+        from = start;
         const QString text = data(block);
         if (text.isEmpty())
             continue;
@@ -111,6 +116,9 @@ void VLSSEReader::receive(const QByteArray &piece)
         if (onEvent)
             onEvent(text.toUtf8());
     }
+    m_buf.remove(0, start);
+    if (m_buf.size() > bufferLimit)
+        m_buf.clear();
 }
 
 QString VLSSEReader::data(const QString &of)

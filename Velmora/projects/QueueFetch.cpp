@@ -48,10 +48,8 @@ std::optional<QByteArray> get(VLLoopbackRequest request, double timeout)
 
 std::optional<QList<VLQueueItem>> VLProjectsScan::fetchQueue(int port, double timeout)
 {
-    VLLoopbackRequest page;
-    page.port = port;
-    page.path = QStringLiteral("/");
-    const std::optional<QByteArray> pageBody = get(page, timeout);
+    // get() gives it the fetch's own time limit.
+    const std::optional<QByteArray> pageBody = get(VLQueueLive::pageRequest(port, 60000), timeout);
     if (!pageBody)
         return std::nullopt;
     const std::optional<QString> token = VLQueueLive::token(VLQueueLive::pageText(*pageBody));

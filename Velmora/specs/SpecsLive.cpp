@@ -306,10 +306,7 @@ void VLSpecsLive::fetchAll(bool offline, int port, LabDone done)
         fetchLab(port, *token, std::move(done));
         return;
     }
-    VLLoopbackRequest page;
-    page.port = port;
-    page.path = QStringLiteral("/");
-    page.timeoutMs = pageTimeoutMs;
+    const VLLoopbackRequest page = VLQueueLive::pageRequest(port, pageTimeoutMs);
     m_session->send(page, [this, port, done = std::move(done)](const VLLoopbackReply &reply) {
         // Only whether the page holds a token matters, whatever its status.
         const std::optional<QString> found = VLQueueLive::token(VLQueueLive::pageText(reply.body));

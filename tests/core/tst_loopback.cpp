@@ -1,9 +1,13 @@
 #include "Velmora/core/Loopback.h"
 
+#include "support/BodyServer.h"
 #include "support/FakeLabServer.h"
 #include "support/LabWait.h"
+#include "support/MemoryPeak.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 class TestLoopback : public QObject
 {
@@ -20,6 +24,10 @@ private slots:
     void timeLimitCountsSilence();
     void streamArrivesWhole();
     void floodIsCutOff();
+    void endlessBodyCostsLessThanTwiceTheBound();
+    void tricklingReplyEndsAtItsDeadline();
+    void deadlineOfTheClientsOwnLimitIsKept();
+    void onlyTheFirstBytesAreRead();
 
 private:
     VLLoopbackReply fetch(VLLoopbackClient &client, const VLLoopbackRequest &request, int waitMs = 10000);
@@ -212,6 +220,131 @@ void TestLoopback::floodIsCutOff()
     const VLLoopbackReply reply = fetch(client, request, 30000);
     QVERIFY(reply.transportFailed);
     QVERIFY(reply.body.size() <= VLLoopback::maxBody);
+}
+
+// Qt's network thread reads no further than the reader has taken, and the reader stops at the
+// bound: a server that never ends its body costs the client the bound and a little more.
+void TestLoopback::endlessBodyCostsLessThanTwiceTheBound()
+{
+    BodyServer server;
+    QVERIFY(server.listen());
+    server.setBody("/small", BodyServer::page(QStringLiteral("ab12")));
+    server.setBody("/api/endless", BodyServer::endless("[", QByteArray(1024 * 1024, ' ')));
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    // The client's thread and Qt's network thread are made before the peak is taken.
+    request.path = QStringLiteral("/small");
+    QCOMPARE(fetch(client, request).status, 200);
+
+    QVERIFY(MemoryPeak::reset());
+    const qint64 before = MemoryPeak::bytes();
+    request.path = QStringLiteral("/api/endless");
+    Handover<VLLoopbackReply> reply;
+    client.send(request, [&reply](const VLLoopbackReply &r) { reply.put(r); });
+    // The client's thread is held up meanwhile, as a busy one would be: what Qt reads in that
+    // time waits for it.
+    client.post([](QNetworkAccessManager &) { QThread::msleep(2000); });
+    QElapsedTimer waited;
+    waited.start();
+    // A client that keeps reading is stopped here well before it would take the machine's memory.
+    while (!reply.arrived() && waited.elapsed() < 30000
+        && (!MemoryPeak::meaningful() || MemoryPeak::bytes() - before < 4 * VLLoopback::maxBody))
+        QTest::qWait(5);
+    const qint64 grew = MemoryPeak::bytes() - before;
+    qInfo("an endless body grew the client by %lld MB; %lld MB sent in %lld ms", grew >> 20, server.sent() >> 20,
+        waited.elapsed());
+    if (MemoryPeak::meaningful())
+        QVERIFY2(grew < 2 * VLLoopback::maxBody, qPrintable(QStringLiteral("grew %1 MB").arg(grew >> 20)));
+    QVERIFY2(reply.arrived(), qPrintable(QStringLiteral("no end after %1 MB").arg(server.sent() >> 20)));
+    QVERIFY(reply.value().transportFailed);
+    QVERIFY(reply.value().tooLong);
+    QVERIFY(reply.value().body.isEmpty());
+}
+
+// A server that sends one byte a second never lets the time limit run out; the whole-request
+// deadline, a small multiple of it, ends the request all the same.
+void TestLoopback::tricklingReplyEndsAtItsDeadline()
+{
+    BodyServer server;
+    QVERIFY(server.listen());
+    BodyServer::Body trickle = BodyServer::endless("{", " ");
+    trickle.everyMs = 1000;
+    server.setBody("/api/slow", trickle);
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/api/slow");
+    request.timeoutMs = 3000;
+    const qint64 deadline = qint64(VLLoopback::deadlineFactor) * request.timeoutMs;
+    QElapsedTimer took;
+    took.start();
+    const VLLoopbackReply reply = fetch(client, request, int(deadline) + 3000);
+    QVERIFY(reply.transportFailed);
+    QVERIFY2(took.elapsed() < deadline + 2000, qPrintable(QString::number(took.elapsed())));
+    // A second of silence at most: the time limit itself never ran out, the deadline did (a long
+    // timer may fire up to 5% early).
+    QVERIFY2(took.elapsed() >= deadline * 9 / 10, qPrintable(QString::number(took.elapsed())));
+}
+
+// A request that sets its own deadline (a stream, a long answer) keeps it, whatever the deadline
+// of requests and replies.
+void TestLoopback::deadlineOfTheClientsOwnLimitIsKept()
+{
+    BodyServer server;
+    QVERIFY(server.listen());
+    BodyServer::Body slow;
+    slow.first = "[1,2,3,4,5,6,7,8,9]";
+    slow.length = slow.first.size();
+    slow.everyMs = 100;
+    server.setBody("/api/slow", slow);
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/api/slow");
+    request.timeoutMs = 1000;
+
+    VLLoopback::setDeadlineForTesting(500);
+    const VLLoopbackReply cut = fetch(client, request);
+    QVERIFY(cut.transportFailed);
+    request.deadlineMs = 20000;
+    const VLLoopbackReply whole = fetch(client, request);
+    VLLoopback::setDeadlineForTesting(0);
+    QVERIFY(!whole.transportFailed);
+    QCOMPARE(whole.body, slow.first);
+}
+
+// A request that wants only the start of a body (the start page's first bytes) ends once they have
+// come, whatever the length of the rest.
+void TestLoopback::onlyTheFirstBytesAreRead()
+{
+    constexpr qint64 pageLength = 100'000'000;
+    const QByteArray opening = "<html><meta name=\"tok\" content=\"0fa9\">";
+    BodyServer server;
+    QVERIFY(server.listen());
+    BodyServer::Body page;
+    page.first = opening;
+    auto left = std::make_shared<qint64>(pageLength - opening.size());
+    page.next = [left] {
+        const qint64 size = std::min<qint64>(*left, 1 << 20);
+        *left -= size;
+        return QByteArray(size, 'x');
+    };
+    page.length = pageLength;
+    server.setBody("/", page);
+    VLLoopbackClient client;
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QStringLiteral("/");
+    request.maxBody = 200000;
+    request.onlyFirst = true;
+    const VLLoopbackReply reply = fetch(client, request, 30000);
+    QVERIFY(!reply.transportFailed);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body.size(), 200000);
+    QVERIFY(reply.body.startsWith(opening));
+    // The rest was never read: the server could hand over little more than the kernel holds.
+    QVERIFY2(server.sent() < 32 * 1024 * 1024, qPrintable(QString::number(server.sent())));
 }
 
 QTEST_GUILESS_MAIN(TestLoopback)

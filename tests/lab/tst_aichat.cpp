@@ -1,15 +1,22 @@
 #include "Velmora/lab/AIChat.h"
 #include "Velmora/lab/AIConn.h"
 
+#include "Velmora/core/Loopback.h"
+
+#include "support/BodyServer.h"
 #include "support/FakeLabServer.h"
 #include "support/TestHome.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -22,6 +29,14 @@ QByteArray delta(const QByteArray &text)
 QByteArray failed(const QByteArray &text)
 {
     return R"(data: {"type":"result","result":")" + text + R"(","is_error":true})" + "\n";
+}
+
+// The processor time the calling thread has used, in milliseconds.
+qint64 threadCpuMs()
+{
+    timespec used {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
 }
 
 VLAIModel model(const QString &id)
@@ -52,6 +67,7 @@ private slots:
     void failingModelsAreRetriedInRankOrder();
     void onlyModelFailing();
     void streamsIntoThePlaceholder();
+    void aLongStreamLeavesTheMainThreadFree();
     void partialAnswerOfARetriedModelIsRemoved();
     void sendWhileBusyIsDropped();
     void suggestion();
@@ -239,6 +255,7 @@ void TestAIChat::streamsIntoThePlaceholder()
 {
     streamChats();
     VLAIChat chat(QStringLiteral("c"), QStringLiteral("r"));
+    QSignalSpy streamed(&chat, &VLAIChat::streamed);
     chat.send(QStringLiteral("вопрос"), a);
     QVERIFY(streamOpens());
     m_server->push("/api/chat", delta("Да,"));
@@ -246,11 +263,77 @@ void TestAIChat::streamsIntoThePlaceholder()
     m_server->push("/api/chat", delta(" можно\\nОТВЕТ: да"));
     QTRY_COMPARE(chat.msgs().last().text, QStringLiteral("Да, можно\nОТВЕТ: да"));
     QVERIFY(chat.msgs().last().streaming);
+    // Each growth names the answer and carries only what was added.
+    QCOMPARE(streamed.size(), 2);
+    QCOMPARE(streamed.at(0).at(0).value<QUuid>(), chat.msgs().last().id);
+    QCOMPARE(streamed.at(0).at(1).toString() + streamed.at(1).at(1).toString(), chat.msgs().last().text);
     QVERIFY(chat.busy());
     QCOMPARE(chat.suggestion(), std::nullopt);
     m_server->endStreams("/api/chat");
     QTRY_VERIFY(settled(chat));
     QCOMPARE(chat.suggestion(), std::optional<QString>("да"));
+}
+
+// Half a million pieces of one answer, as fast as a server can send them: the main thread takes
+// at each turn what has come since the last and adds it to the answer, so none of its turns is
+// long, and the answer ends whole.
+void TestAIChat::aLongStreamLeavesTheMainThreadFree()
+{
+    // Under the sanitizers reading each line costs many times more: a fifth of the pieces.
+    const int pieces = qEnvironmentVariableIsEmpty("VL_SANITIZE") ? 500000 : 100000;
+    QByteArray body;
+    QString whole;
+    for (int i = 0; i < pieces; ++i) {
+        const char letter = char('a' + i % 26);
+        body += delta(QByteArray(1, letter));
+        whole += QLatin1Char(letter);
+    }
+    QVERIFY(body.size() < VLLoopback::maxBody);
+    // Served from threads of its own: the main thread does only the chat's work.
+    BodyServer server;
+    QVERIFY(server.listen());
+    server.setBody("/", BodyServer::page(QStringLiteral("c0ffee")));
+    BodyServer::Body answer;
+    answer.first = body;
+    answer.length = body.size();
+    server.setBody("/api/chat", answer);
+    VLDecisions::setPortForTesting(server.port());
+    VLAIChat chat(QStringLiteral("c"), QStringLiteral("r"));
+
+    // A timer that would tick every 5 ms notes the longest time between its ticks, as the clock
+    // and as the main thread's own processor time: the second is the work that held the thread,
+    // without the waits for a processor that a loaded machine adds.
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    qint64 longestWork = 0;
+    qint64 lastWork = threadCpuMs();
+    QTimer ticks;
+    ticks.setInterval(5);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        const qint64 work = threadCpuMs();
+        longest = std::max(longest, sinceTick.restart());
+        longestWork = std::max(longestWork, work - lastWork);
+        lastWork = work;
+    });
+    QEventLoop loop;
+    connect(&chat, &VLAIChat::changed, &loop, [&] {
+        if (settled(chat))
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    sinceTick.start();
+    ticks.start();
+    chat.send(QStringLiteral("вопрос"), a);
+    loop.exec();
+    ticks.stop();
+
+    QVERIFY(settled(chat));
+    QVERIFY(!chat.msgs().last().error);
+    QCOMPARE(chat.msgs().last().text.size(), whole.size());
+    QCOMPARE(chat.msgs().last().text, whole);
+    const qint64 allowed = qEnvironmentVariableIsEmpty("VL_SANITIZE") ? 100 : 1000;
+    qInfo("longest pause of the main thread: %lld ms; longest work between two ticks: %lld ms", longest, longestWork);
+    QVERIFY2(longestWork < allowed, qPrintable(QStringLiteral("%1 ms").arg(longestWork)));
 }
 
 void TestAIChat::partialAnswerOfARetriedModelIsRemoved()

@@ -59,6 +59,17 @@ std::shared_ptr<Chat> start(const QString &model, const QString &text, const QLi
     return chat;
 }
 
+// The answer as the deltas showed it: each a longer text that begins with the one before (pieces
+// that came together are shown together); empty when none was shown.
+QString shownOf(const QStringList &deltas)
+{
+    for (qsizetype i = 1; i < deltas.size(); ++i) {
+        if (deltas[i].size() <= deltas[i - 1].size() || !deltas[i].startsWith(deltas[i - 1]))
+            return QStringLiteral("<not growing: %1>").arg(deltas.join(u'|'));
+    }
+    return deltas.isEmpty() ? QString() : deltas.last();
+}
+
 } // namespace
 
 class TestAIChatRequest : public QObject
@@ -106,48 +117,45 @@ void TestAIChatRequest::reply_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QStringList>("deltas");
+    QTest::addColumn<QString>("shown"); // the answer as the deltas showed it at last
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text"); // the answer, or the error's message
 
-    QTest::newRow("deltas only") << 200 << delta("При") + delta("вет") << QStringList { "При", "Привет" } << true
-                                 << "Привет";
-    QTest::newRow("no lines") << 200 << QByteArray() << QStringList {} << true << "";
-    QTest::newRow("result wins") << 200 << delta("a") + delta("b") + result("final") << QStringList { "a", "ab" }
-                                 << true << "final";
-    QTest::newRow("later result replaces") << 200 << result("one") + result("two") << QStringList {} << true << "two";
+    QTest::newRow("deltas only") << 200 << delta("При") + delta("вет") << QStringLiteral("Привет") << true << "Привет";
+    QTest::newRow("no lines") << 200 << QByteArray() << QString() << true << "";
+    QTest::newRow("result wins") << 200 << delta("a") + delta("b") + result("final") << QStringLiteral("ab") << true
+                                 << "final";
+    QTest::newRow("later result replaces") << 200 << result("one") + result("two") << QString() << true << "two";
     QTest::newRow("empty result wins") << 200
                                        << delta("a")
             + R"(data: {"type":"result"})"
-              "\n" << QStringList { "a" }
+              "\n" << QStringLiteral("a")
                                        << true << "";
-    QTest::newRow("error before result") << 200 << result("bad", true) + result("good") << QStringList {} << false
-                                         << "bad";
-    QTest::newRow("error after result") << 200 << result("good") + result("bad", true) << QStringList {} << false
-                                        << "bad";
-    QTest::newRow("is_error") << 200 << delta("a") + result("квота", true) << QStringList { "a" } << false << "квота";
-    QTest::newRow("500 no events") << 500 << QByteArray("oops\n") << QStringList {} << false << "ошибка 500";
-    QTest::newRow("500 with result") << 500 << result("ответ") << QStringList {} << true << "ответ";
-    QTest::newRow("500 with deltas only") << 500 << delta("a") << QStringList { "a" } << false << "ошибка 500";
+    QTest::newRow("error before result") << 200 << result("bad", true) + result("good") << QString() << false << "bad";
+    QTest::newRow("error after result") << 200 << result("good") + result("bad", true) << QString() << false << "bad";
+    QTest::newRow("is_error") << 200 << delta("a") + result("квота", true) << QStringLiteral("a") << false << "квота";
+    QTest::newRow("500 no events") << 500 << QByteArray("oops\n") << QString() << false << "ошибка 500";
+    QTest::newRow("500 with result") << 500 << result("ответ") << QString() << true << "ответ";
+    QTest::newRow("500 with deltas only") << 500 << delta("a") << QStringLiteral("a") << false << "ошибка 500";
     QTest::newRow("no space after data") << 200
                                          << QByteArray(R"(data:{"type":"result","result":"x"})"
                                                        "\n")
-            + delta("y") << QStringList { "y" }
+            + delta("y") << QStringLiteral("y")
                                          << true << "y";
     QTest::newRow("other fields and junk")
-        << 200 << QByteArray("event: result\n: ping\n\ndata: [1]\ndata: {\n") + delta("z") << QStringList { "z" }
+        << 200 << QByteArray("event: result\n: ping\n\ndata: [1]\ndata: {\n") + delta("z") << QStringLiteral("z")
         << true << "z";
     QTest::newRow("carriage returns") << 200 << delta("a").replace('\n', "\r\n") + result("r").replace('\n', "\r\n")
-                                      << QStringList { "a" } << true << "r";
+                                      << QStringLiteral("a") << true << "r";
     QTest::newRow("last line without break")
-        << 200 << delta("a") + result("end").chopped(1) << QStringList { "a" } << true << "end";
+        << 200 << delta("a") + result("end").chopped(1) << QStringLiteral("a") << true << "end";
 }
 
 void TestAIChatRequest::reply()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    QFETCH(QStringList, deltas);
+    QFETCH(QString, shown);
     QFETCH(bool, ok);
     QFETCH(QString, text);
     m_server->setJson("POST", "/api/chat", status, body);
@@ -156,7 +164,7 @@ void TestAIChatRequest::reply()
     QCOMPARE(chat->completions, 1);
     QVERIFY(chat->onMain);
     QVERIFY(chat->afterLastDelta);
-    QCOMPARE(chat->deltas, deltas);
+    QCOMPARE(shownOf(chat->deltas), shown);
     QCOMPARE(chat->result.ok, ok);
     if (ok) {
         QCOMPARE(chat->result.text, text);
@@ -221,7 +229,7 @@ void TestAIChatRequest::bodyCutMidStream()
     m_server->setReply("POST", "/api/chat", cut);
     const auto chat = start(QStringLiteral("m"), QStringLiteral("hi"));
     QTRY_VERIFY_WITH_TIMEOUT(chat->done(), 20000);
-    QCOMPARE(chat->deltas, QStringList({ "a", "ab" }));
+    QCOMPARE(shownOf(chat->deltas), QStringLiteral("ab"));
     QVERIFY(chat->afterLastDelta);
     QCOMPARE(chat->result.error, VLDecisions::err(QStringLiteral("Nimbrel не запущен")));
 }

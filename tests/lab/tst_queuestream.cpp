@@ -2,12 +2,16 @@
 #include "Velmora/lab/QueueLive.h"
 #include "Velmora/lab/QueueStream.h"
 
+#include "support/BodyServer.h"
 #include "support/FakeLabServer.h"
+#include "support/MemoryPeak.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -41,6 +45,9 @@ private slots:
     void anEndedStreamIsRetriedAfterTheBackoffOnATimerTick();
     void noServerBlocksNothingAndRetriesOnTicksOnly();
     void aServerThatNeverAnswersBlocksNothing();
+    void onlyTheNewBytesAreSearched();
+    void anEventWithoutEndKeepsTheProcessSmall();
+    void aFloodOfEventsKeepsTheProcessSmallAndReachesTheQueue();
 
 private:
     std::unique_ptr<VLQueueLive> startQueue();
@@ -260,6 +267,107 @@ void TestQueueStream::aServerThatNeverAnswersBlocksNothing()
     QVERIFY(!queue->up());
     QCOMPARE(queue->error(), QString());
     QVERIFY(!queue->streamRetryAt());
+}
+
+// An event that grows in small pieces costs time in proportion to its bytes: what was searched
+// before holds no blank line and is not searched again.
+void TestQueueStream::onlyTheNewBytesAreSearched()
+{
+    const QByteArray piece(1000, 'x');
+    VLSSEReader reader;
+    int seen = 0;
+    reader.setOnEvent([&seen](const QByteArray &) { ++seen; });
+    QElapsedTimer took;
+    took.start();
+    for (qsizetype fed = 0; fed + piece.size() < VLSSEReader::bufferLimit; fed += piece.size())
+        reader.receive(piece);
+    reader.receive("\n");
+    reader.receive("\ndata: 1\n\n");
+    const qint64 allowed = qEnvironmentVariableIsEmpty("VL_SANITIZE") ? 2000 : 10000;
+    qInfo("%lld ms", took.elapsed());
+    QVERIFY2(took.elapsed() < allowed, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+    // The blank line that came in two pieces ended the long event (it has no data); the next one
+    // is delivered.
+    QCOMPARE(seen, 1);
+    QCOMPARE(reader.buffered(), 0);
+}
+
+// A server that sends one event without end as fast as it can: Qt reads no further than the
+// reader has taken, and the reader empties its buffer whenever it passes the limit.
+void TestQueueStream::anEventWithoutEndKeepsTheProcessSmall()
+{
+    BodyServer server;
+    QVERIFY(server.listen());
+    BodyServer::Body stream = BodyServer::endless("data: ", QByteArray(1024 * 1024, 'x'));
+    stream.contentType = "text/event-stream";
+    server.setBody(streamPath, stream);
+    VLSSEReader reader;
+    std::atomic<bool> opened = false;
+    std::atomic<int> events = 0;
+    reader.setOnOpen([&opened](bool accepted) { opened = accepted; });
+    reader.setOnEvent([&events](const QByteArray &) { ++events; });
+    VLLoopbackRequest request;
+    request.port = server.port();
+    request.path = QString::fromUtf8(streamPath);
+    request.timeoutMs = 3600 * 1000;
+
+    QVERIFY(MemoryPeak::reset());
+    reader.start(request);
+    QTRY_VERIFY(opened);
+    QElapsedTimer waited;
+    waited.start();
+    // Thirty times the buffer's limit, or what a few seconds bring.
+    while (server.sent() < 30 * VLSSEReader::bufferLimit && waited.elapsed() < 5000
+        && (!MemoryPeak::meaningful() || MemoryPeak::bytes() < 1024 * 1024 * 1024))
+        QTest::qWait(5);
+    const qint64 peak = MemoryPeak::bytes();
+    reader.cancel();
+    qInfo("%lld MB sent in %lld ms; the process peaked at %lld MB", server.sent() >> 20, waited.elapsed(), peak >> 20);
+    QVERIFY(server.sent() > 2 * VLSSEReader::bufferLimit);
+    if (MemoryPeak::meaningful())
+        QVERIFY2(peak < 100 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak >> 20)));
+    QCOMPARE(events.load(), 0);
+}
+
+// Small events as fast as a server can send them: each still reaches the reader, the newest
+// reaches the queue, and nothing piles up on the way.
+void TestQueueStream::aFloodOfEventsKeepsTheProcessSmallAndReachesTheQueue()
+{
+    BodyServer server;
+    QVERIFY(server.listen());
+    server.setBody("/", BodyServer::page(m_server->token()));
+    BodyServer::Body status;
+    status.first = statusBody(1);
+    status.length = status.first.size();
+    server.setBody(statusPath, status);
+    QByteArray events;
+    while (events.size() < 1024 * 1024)
+        events += "data: " + statusBody(7) + "\n\n";
+    BodyServer::Body stream = BodyServer::endless(QByteArray(), events);
+    stream.contentType = "text/event-stream";
+    server.setBody(streamPath, stream);
+
+    QVERIFY(MemoryPeak::reset());
+    auto queue = std::make_unique<VLQueueLive>();
+    queue->port = server.port();
+    queue->slowInterval = 1;
+    queue->queueFile = m_dir->filePath(QStringLiteral("missing/queue.json"));
+    queue->cacheFile = m_dir->filePath(QStringLiteral("cache/queue-status.json"));
+    queue->start();
+    QTRY_COMPARE(queue->feed(), QStringLiteral("поток"));
+    QTRY_COMPARE(queue->counts().total, 7);
+    QElapsedTimer waited;
+    waited.start();
+    while (server.sent() < 256 * 1024 * 1024 && waited.elapsed() < 5000
+        && (!MemoryPeak::meaningful() || MemoryPeak::bytes() < 1024 * 1024 * 1024))
+        QTest::qWait(5);
+    const qint64 peak = MemoryPeak::bytes();
+    qInfo("%lld MB of events sent; the process peaked at %lld MB", server.sent() >> 20, peak >> 20);
+    QCOMPARE(queue->counts().total, 7);
+    QVERIFY(queue->up());
+    queue.reset();
+    if (MemoryPeak::meaningful())
+        QVERIFY2(peak < 100 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak >> 20)));
 }
 
 QTEST_GUILESS_MAIN(TestQueueStream)
