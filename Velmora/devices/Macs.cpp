@@ -110,7 +110,8 @@ double num(const QJsonValue &value)
         return std::isfinite(d) ? d : 0;
     }
     if (value.isString()) {
-        static const QRegularExpression spelled(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+        // The whole text: \A and \z, since ^ and $ would also pass a text that ends in a line feed.
+        static const QRegularExpression spelled(QStringLiteral(R"(\A[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\z)"));
         const QString text = value.toString();
         if (!spelled.match(text).hasMatch())
             return 0;
@@ -168,9 +169,12 @@ QList<QJsonObject> cards(const QList<QJsonObject> &nodes, double now)
                     titles << t.toString();
             tasks = lab->size();
         } else {
-            for (const QJsonValue &title : node.value("doing").toArray())
-                if (title.isString())
+            // A list of texts only: one that holds anything else is of another type and gives none.
+            const QJsonArray doingList = node.value("doing").toArray();
+            if (std::all_of(doingList.begin(), doingList.end(), [](const QJsonValue &t) { return t.isString(); })) {
+                for (const QJsonValue &title : doingList)
                     titles << title.toString();
+            }
             tasks = titles.size();
         }
         QJsonArray doing;

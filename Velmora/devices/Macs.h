@@ -39,8 +39,8 @@ struct Inputs {
 };
 
 // A number as a real; a Boolean is 1 or 0; a text that spells a whole decimal number (optional
-// sign and exponent, no spaces) is that number; anything else, and any figure that is not
-// finite, is 0.
+// sign and exponent, no spaces or line breaks) is that number; anything else, and any figure that
+// is not finite, is 0.
 double num(const QJsonValue &value);
 // "laptop", "desktop" or "pc" by the Mac's name.
 QString kind(const QString &name);

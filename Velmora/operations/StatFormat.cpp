@@ -247,7 +247,10 @@ QString gb(quint64 bytes)
 QString rate(double bytesPerSecond)
 {
     static const char16_t *const units[] = { u"Б/с", u"КБ/с", u"МБ/с", u"ГБ/с" };
-    double x = bytesPerSecond > 0 ? bytesPerSecond : 0;
+    // Held to the range of 64 bits like the other figures, so that a damaged file's 1e300 or
+    // infinity is no figure of hundreds of digits; not a number is 0.
+    constexpr double limit = 9223372036854774784.0; // the largest double below 2^63
+    double x = bytesPerSecond > 0 ? std::min(bytesPerSecond, limit) : 0;
     int index = 0;
     while (x >= 1000 && index < 3) {
         x /= 1000;

@@ -22,7 +22,7 @@ QString explain(VLStatItem item, const VLSystemStats &stats);
 // A byte count in steps of 1024 up to "ТБ", with one fraction digit below 10 GB or TB.
 QString gb(quint64 bytes);
 // Bytes per second in steps of 1000 up to "ГБ/с", with one fraction digit below 10 of a larger
-// unit; a negative rate is 0.
+// unit; a negative rate is 0, one past 2^63 is shown as 2^63.
 QString rate(double bytesPerSecond);
 
 } // namespace VLStatFormat

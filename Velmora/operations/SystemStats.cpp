@@ -23,7 +23,8 @@ std::optional<qint64> signedInteger(const QJsonValue &value)
 }
 
 // A whole number from 0 to 2^64 − 1. Past 2^63 the JSON parser keeps only a real, which is still
-// taken when it is whole.
+// taken when it is whole. The parser rounds the top 1024 numbers, 2^64 − 1 among them (a monitor's
+// "unknown"), up to 2^64: that real stands for the largest count.
 std::optional<quint64> unsignedInteger(const QJsonValue &value)
 {
     if (const auto whole = VLJsonFields::integer(value, 0, int64Max))
@@ -31,8 +32,10 @@ std::optional<quint64> unsignedInteger(const QJsonValue &value)
     const auto number = VLJsonFields::real(value);
     constexpr double twoTo63 = 9223372036854775808.0;
     constexpr double twoTo64 = 18446744073709551616.0;
-    if (!number || *number < twoTo63 || *number >= twoTo64 || std::trunc(*number) != *number)
+    if (!number || *number < twoTo63 || *number > twoTo64 || std::trunc(*number) != *number)
         return std::nullopt;
+    if (*number == twoTo64)
+        return std::numeric_limits<quint64>::max();
     return quint64(*number);
 }
 

@@ -47,6 +47,11 @@ bool running(const VLSpecStage &stage)
     return stage.status == QLatin1String("working") || stage.status == QLatin1String("verify");
 }
 
+// A year of minutes. A figure beyond it comes from a damaged file or a clock far off, not from a
+// plan, and the clock time it would name says nothing; held to it, the minutes also stay far from
+// the edge of 64 bits when they are turned into seconds.
+constexpr qint64 longestEstimate = 365LL * 24 * 60;
+
 } // namespace
 
 QString key()
@@ -157,12 +162,16 @@ std::optional<qint64> etaMinutes(const QList<VLSpecStage> &stages, const QDateTi
             sum += typical;
         }
     }
-    return std::max<qint64>(qint64(std::round(sum)), 1);
+    // Tested before it is converted: a sum past 64 bits has no integer to become.
+    const double minutes = std::round(sum);
+    if (!(minutes <= double(longestEstimate)))
+        return std::nullopt;
+    return std::max<qint64>(qint64(minutes), 1);
 }
 
 QString eta(std::optional<qint64> minutes, const QDateTime &now, bool russian)
 {
-    if (!minutes)
+    if (!minutes || *minutes > longestEstimate || *minutes < -longestEstimate)
         return QStringLiteral("—");
     const qint64 n = *minutes;
     const QString unit = russian ? QStringLiteral(" мин") : QStringLiteral(" min");

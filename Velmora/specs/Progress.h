@@ -43,9 +43,10 @@ double exact(const VLSpec &card);
 
 // The minutes likely left: the typical finished stage's duration for each stage still to do,
 // less what a running one has already spent (at least a minute each); nothing without
-// durations or without work left.
+// durations, without work left, or past a year (figures of a damaged file or a clock far off).
 std::optional<qint64> etaMinutes(const QList<VLSpecStage> &stages, const QDateTime &now);
-// «≈ 45 min left · by 14:45», «≈ осталось 45 мин · к 14:45»; "—" without an estimate.
+// «≈ 45 min left · by 14:45», «≈ осталось 45 мин · к 14:45»; "—" without an estimate or for one
+// past a year either way.
 QString eta(std::optional<qint64> minutes, const QDateTime &now, bool russian);
 QString eta(const QList<VLSpecStage> &stages, const QDateTime &now, bool russian);
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 VLSparkline::VLSparkline(const QList<double> &values, std::optional<double> top, const QColor &color, QWidget *parent)
     : QWidget(parent)
@@ -31,11 +33,20 @@ void VLSparkline::setColor(const QColor &color)
 double VLSparkline::scale(const QList<double> &values, std::optional<double> top)
 {
     double s = 1.15;
-    if (top)
+    if (top) {
         s = *top;
-    else if (!values.isEmpty())
-        s = 1.15 * *std::max_element(values.begin(), values.end());
-    // Written so that a maximum that is not a number falls to the floor too.
+    } else {
+        // Over the finite values only: a gap that is not a number or an infinity would make the
+        // scale not a number or infinite and flatten the line against one edge.
+        std::optional<double> largest;
+        for (double v : values) {
+            if (std::isfinite(v) && (!largest || v > *largest))
+                largest = v;
+        }
+        if (largest)
+            s = std::min(1.15 * *largest, std::numeric_limits<double>::max());
+    }
+    // Written so that a top that is not a number falls to the floor too.
     return s > 0.001 ? s : 0.001;
 }
 

@@ -21,8 +21,8 @@ public:
     void setValues(const QList<double> &values, std::optional<double> top);
     void setColor(const QColor &color);
 
-    // The value at the top edge: `top`, else 1.15 × the largest value (1.15 with no values); 0.001
-    // when that is not above 0.001 or not a number.
+    // The value at the top edge: `top`, else 1.15 × the largest finite value (1.15 with none),
+    // held to the largest double; 0.001 when that is not above 0.001 or not a number.
     static double scale(const QList<double> &values, std::optional<double> top);
     // Point i of n at x = width × i / (n − 1) and y = height × (1 − value / scale), the share
     // capped at 1; a negative share or one that is not a number is 0.

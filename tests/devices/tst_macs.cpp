@@ -79,6 +79,9 @@ void TestMacs::num_data()
     QTest::newRow("numeric text") << QJsonValue(u"12.5"_s) << 12.5;
     QTest::newRow("exponent text") << QJsonValue(u"-1.5e3"_s) << -1500.0;
     QTest::newRow("text with spaces") << QJsonValue(u" 12"_s) << 0.0;
+    QTest::newRow("text with a line feed after") << QJsonValue(u"12\n"_s) << 0.0;
+    QTest::newRow("text with a line feed before") << QJsonValue(u"\n12"_s) << 0.0;
+    QTest::newRow("text with a space after") << QJsonValue(u"12 "_s) << 0.0;
     QTest::newRow("word") << QJsonValue(u"twelve"_s) << 0.0;
     QTest::newRow("inf text") << QJsonValue(u"inf"_s) << 0.0;
     QTest::newRow("overflowing text") << QJsonValue(u"1e999"_s) << 0.0;
@@ -145,6 +148,12 @@ void TestMacs::cards_data()
         << object(
                R"({"id":"b","lab":{"active":[{"s":"working","t":"a"},{"s":"queued","t":"q"},{},{"s":"working"},{"t":"c"}]}})")
         << object(R"({"tasks":4,"doing":["a","c"]})");
+    QTest::newRow("doing of texts and a number")
+        << false << object(R"({"id":"b","doing":["a",1,"b"]})") << object(R"({"tasks":0,"doing":[]})");
+    QTest::newRow("doing of texts and null")
+        << false << object(R"({"id":"b","doing":["a",null]})") << object(R"({"tasks":0,"doing":[]})");
+    QTest::newRow("doing of a text") << false << object(R"({"id":"b","doing":"a"})")
+                                     << object(R"({"tasks":0,"doing":[]})");
     QTest::newRow("title cut to 120") << false << QJsonObject { { "id", "b" }, { "doing", QJsonArray { long200 } } }
                                       << QJsonObject { { "tasks", 1 }, { "doing", QJsonArray { QString(120, u'я') } } };
     QTest::newRow("disk 12.5") << false << object(R"({"id":"b","diskFreeGB":12.5})") << object(R"({"diskFreeGB":13})");

@@ -258,7 +258,9 @@ void TestQueueLive::aFailedFetchKeepsTheSnapshotAndTellsOnlyWhenUp()
     QTRY_VERIFY(!queue->up());
     QCOMPARE(changed.size(), 2);
     QCOMPARE(queue->counts().total, 3);
-    QVERIFY(!queue->stale() || queue->usable());
+    // The snapshot of a moment ago, with tasks in it, is kept and offered while the server is down.
+    QVERIFY(queue->stale());
+    QVERIFY(queue->usable());
 
     // The server answers again: up, told, error emptied.
     answerStatus(3);

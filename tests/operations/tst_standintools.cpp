@@ -1,10 +1,16 @@
 #include "Velmora/core/Run.h"
 #include "platform/ToolTable.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // The stand-ins for the tools the health check runs, built from platform/linux/tools: `lsof`
@@ -17,6 +23,7 @@ private slots:
     void lsofListsAListener_data();
     void lsofListsAListener();
     void lsofTakesOnlyItsOneForm();
+    void fdesetupTellsOnOrOff_data();
     void fdesetupTellsOnOrOff();
     void fdesetupTakesOnlyStatus();
 
@@ -77,13 +84,66 @@ void TestStandInTools::lsofTakesOnlyItsOneForm()
     QVERIFY(out.text.startsWith(QLatin1String("usage: lsof")));
 }
 
+void TestStandInTools::fdesetupTellsOnOrOff_data()
+{
+    // The machine's block devices under a folder of the test's own, as /sys/dev/block shows them:
+    // "{home}" is the device of the file system that holds HOME; "a>b" is a link named a that
+    // points at b, "a=b" a file holding the line b.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("answer");
+    const QString on = QStringLiteral("FileVault is On.\n");
+    const QString off = QStringLiteral("FileVault is Off.\n");
+    QTest::newRow("home on an encrypted mapping") << QStringList { "{home}/dm/uuid=CRYPT-LUKS2-0123-home" } << on;
+    QTest::newRow("a volume on an encrypted partition")
+        << QStringList { "{home}/dm/uuid=LVM-abc", "{home}/slaves/dm-0>../../dm-0", "dm-0/dm/uuid=CRYPT-PLAIN-x" }
+        << on;
+    QTest::newRow("a plain partition") << QStringList { "{home}/dev=8:2" } << off;
+    QTest::newRow("a volume on a plain partition")
+        << QStringList { "{home}/dm/uuid=LVM-abc", "{home}/slaves/sda2>../../sda2", "sda2/dev=8:2" } << off;
+    QTest::newRow("a mapping of another kind") << QStringList { "{home}/dm/uuid=mpath-xyz" } << off;
+    QTest::newRow("slaves that lead back to the device")
+        << QStringList { "{home}/dm/uuid=LVM-abc", "{home}/slaves/self>.." } << off;
+    QTest::newRow("no such device") << QStringList() << off;
+}
+
 void TestStandInTools::fdesetupTellsOnOrOff()
 {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, answer);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    struct stat home {
+    };
+    QVERIFY(::stat(QFile::encodeName(QDir::homePath()).constData(), &home) == 0);
+    const QString device = QStringLiteral("%1:%2").arg(major(home.st_dev)).arg(minor(home.st_dev));
+    const QString block = root.path() + QStringLiteral("/sys/dev/block/");
+    QVERIFY(QDir().mkpath(block));
+    QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/proc/self")));
+    // The home folder's mount names no block device: only the device number leads to the disk.
+    QFile mounts(root.path() + QStringLiteral("/proc/self/mountinfo"));
+    QVERIFY(mounts.open(QIODevice::WriteOnly));
+    mounts.write("22 1 0:21 / / rw - tmpfs tmpfs rw\n");
+    mounts.close();
+    for (QString entry : entries) {
+        entry.replace(QStringLiteral("{home}"), device);
+        const qsizetype link = entry.indexOf(QLatin1Char('>'));
+        const qsizetype file = entry.indexOf(QLatin1Char('='));
+        const QString path = block + entry.left(link >= 0 ? link : file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (link >= 0) {
+            QVERIFY(QFile::link(entry.mid(link + 1), path));
+            continue;
+        }
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(entry.mid(file + 1).toUtf8() + '\n');
+    }
+    qputenv("VL_FDESETUP_ROOT", QFile::encodeName(root.path()));
     const VLRun::Out out = VLRun::run(
         ToolTable::path(QStringLiteral("/usr/bin/fdesetup")), { QStringLiteral("status") }, std::nullopt, 30);
+    qunsetenv("VL_FDESETUP_ROOT");
     QCOMPARE(out.code, 0);
-    QVERIFY2(out.text == QLatin1String("FileVault is On.\n") || out.text == QLatin1String("FileVault is Off.\n"),
-        qPrintable(out.text));
+    QCOMPARE(out.text, answer);
 }
 
 void TestStandInTools::fdesetupTakesOnlyStatus()

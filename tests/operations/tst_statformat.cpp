@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 VLSystemStats snapshot(const QByteArray &json)
@@ -86,6 +88,12 @@ void TestStatFormat::rates_data()
     QTest::newRow("15 000") << "en" << 15000.0 << "15 КБ/с";
     QTest::newRow("2.5 MB/s") << "en" << 2.5e6 << "2\\.5 МБ/с";
     QTest::newRow("5e12 stays in GB/s") << "ru" << 5e12 << "5 ?000 ГБ/с";
+    // A damaged file's rate is held to the range of 64 bits, as the other figures are.
+    QTest::newRow("1e300 is capped") << "en" << 1e300 << "9,?223,?372,?037 ГБ/с";
+    QTest::newRow("the cap") << "en" << 9.3e18 << "9,?223,?372,?037 ГБ/с";
+    QTest::newRow("just under the cap") << "en" << 9.2e18 << "9,?200,?000,?000 ГБ/с";
+    QTest::newRow("infinite is capped") << "ru" << std::numeric_limits<double>::infinity() << "9 ?223 ?372 ?037 ГБ/с";
+    QTest::newRow("not a number") << "en" << std::numeric_limits<double>::quiet_NaN() << "0 Б/с";
 }
 
 void TestStatFormat::rates()

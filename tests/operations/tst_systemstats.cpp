@@ -67,6 +67,8 @@ private slots:
     void derivedValues();
     void fastestFanIsTheFirstOfEqualSpeeds();
     void studioCountHoldsAtTheLimit();
+    void unsignedTop_data();
+    void unsignedTop();
 };
 
 void TestSystemStats::decodesEveryField()
@@ -358,6 +360,42 @@ void TestSystemStats::studioCountHoldsAtTheLimit()
     // A damaged file's counts must not overflow the sum.
     const Stats s = snapshot(R"({"emulators": 9223372036854775807, "simulators": 5, "builders": 1})");
     QCOMPARE(s.studioCount(), std::numeric_limits<qint64>::max());
+}
+
+void TestSystemStats::unsignedTop_data()
+{
+    QTest::addColumn<QByteArray>("digits");
+    QTest::addColumn<quint64>("value");
+    constexpr quint64 top = std::numeric_limits<quint64>::max();
+    // The JSON parser keeps a real: from 2^64 − 1024 up the digits round to 2^64 itself.
+    QTest::newRow("2^64 - 1, the monitor's unknown") << QByteArray("18446744073709551615") << top;
+    QTest::newRow("2^64 - 1024") << QByteArray("18446744073709550592") << top;
+    QTest::newRow("2^64 - 2048, exact") << QByteArray("18446744073709549568") << top - 2047;
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << (quint64(1) << 63);
+    QTest::newRow("2^63 - 1") << QByteArray("9223372036854775807") << quint64(std::numeric_limits<qint64>::max());
+}
+
+void TestSystemStats::unsignedTop()
+{
+    // Every unsigned field takes the whole range, and the snapshot around it stays.
+    QFETCH(QByteArray, digits);
+    QFETCH(quint64, value);
+    const QByteArray json = R"({"cpu": 12, "memTotal": )" + digits + R"(, "memUsed": )" + digits + R"(, "swap": )"
+        + digits + R"(, "diskFree": )" + digits + R"(, "topMemory": [{"name": "a", "cpu": 1, "memory": )" + digits
+        + "}]}";
+    const auto stats = Stats::decode(json);
+    QVERIFY(stats);
+    QCOMPARE(stats->cpu, 12.0);
+    QCOMPARE(stats->memTotal, value);
+    QCOMPARE(stats->memUsed, value);
+    QCOMPARE(stats->swap, value);
+    QCOMPARE(stats->diskFree, value);
+    QCOMPARE(stats->topMemory->first().memory, value);
+    QCOMPARE(stats->memPercent(), 100.0);
+    // What the snapshot writes, it reads back.
+    const auto again = Stats::decode(QJsonDocument(stats->toJson()).toJson());
+    QVERIFY(again);
+    QCOMPARE(again->memTotal, stats->memTotal);
 }
 
 QTEST_GUILESS_MAIN(TestSystemStats)

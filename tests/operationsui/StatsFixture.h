@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QTest>
+#include <QWidget>
 
 // The monitor's stats file under the test's own account home, and a clock that stands still, so
 // that a snapshot's age is exactly what a test says.
@@ -62,6 +63,18 @@ inline void remove()
 {
     QFile::remove(path());
     VLSystemStatsReader::shared().reload();
+}
+
+// Shows `window` and makes it the active window, as a click on it would. The offscreen platform
+// activates every window it shows, a desktop without a window manager none: a test that needs the
+// keyboard focus asks for it.
+inline bool showActive(QWidget *window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 // The folder for pictures a person looks at, under the build folder.

@@ -64,6 +64,7 @@ private slots:
     void figuresByFit();
     void iconsAreOnePointSmaller();
     void absentFiguresTakeNoRoom();
+    void absurdFiguresKeepTheirWidth();
     void withoutData_data();
     void withoutData();
     void contextMenuKeepsTheLastItem();
@@ -170,6 +171,20 @@ void TestSystemStatsMini::absentFiguresTakeNoRoom()
     dot.show();
     QVERIFY(!dot.toolTip().contains(QStringLiteral("Батарея")));
     QCOMPARE(dot.toolTip().count(u'\n'), 1);
+}
+
+// A damaged file's figures past any real value take no more room than the largest real ones.
+void TestSystemStatsMini::absurdFiguresKeepTheirWidth()
+{
+    reader().setItems(items({ "net" }));
+    QVERIFY(StatsFixture::write(R"({"netIn": 5e12, "netOut": 5e12})"));
+    SystemStatsMini mini(13, true, Fit::full);
+    mini.show();
+    const int real = mini.sizeHint().width();
+    QVERIFY(StatsFixture::write(R"({"netIn": 1e300, "netOut": 1.7e308})"));
+    QCOMPARE(raw(mini.shownFigures()), QStringList({ "net" }));
+    QVERIFY2(mini.sizeHint().width() < real + 160,
+        qPrintable(QStringLiteral("%1 px against %2").arg(mini.sizeHint().width()).arg(real)));
 }
 
 void TestSystemStatsMini::withoutData_data()
@@ -329,14 +344,15 @@ void TestSystemStatsMini::shots()
         first = first ? first : mini;
         column->addWidget(mini, 0, Qt::AlignLeft);
     }
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(StatsFixture::showActive(&host));
     host.adjustSize();
     background->setGeometry(host.rect());
     background->lower();
     // Focus reached from the keyboard draws its ring: over to the next indicator and back.
     first->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(first->hasFocus());
     QTest::keyClick(first, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != first);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTRY_VERIFY(first->hasFocus());
     const QImage image = host.grab().toImage();

@@ -83,6 +83,7 @@ private slots:
     void withoutFreshData_data();
     void withoutFreshData();
     void holdsTheReaderWhileShown();
+    void textsAreNeverCut_data();
     void textsAreNeverCut();
     void shots_data();
     void shots();
@@ -368,35 +369,66 @@ void TestSystemStatsPanel::holdsTheReaderWhileShown()
     QVERIFY(!reader().polling());
 }
 
-// Figures keep one whole line; explanations wrap to at most three lines and the grid's rows give
-// them their full height.
+void TestSystemStatsPanel::textsAreNeverCut_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    for (const char *language : { "ru", "en" }) {
+        for (int width : { 400, 360, 330, 300 })
+            QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
+    }
+}
+
+// Figures keep one whole line inside their card; explanations wrap to at most three lines and
+// the grid's rows give them their full height, down to the narrowest host.
 void TestSystemStatsPanel::textsAreNeverCut()
 {
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    VLStatStrings::setLanguage(language);
     QVERIFY(StatsFixture::write(
         R"({"cpu": 99.5, "tempCPU": 96, "memTotal": 17179869184, "memUsed": 16106127360, "memPressure": 4,
             "swap": 21474836480, "fans": [{"rpm": 5900, "min": 1000, "max": 6000}], "gpu": 97, "battery": 8,
-            "onAC": false, "netIn": 123456789, "netOut": 98765432, "emulators": 1, "simulators": 2,
-            "builders": 3, "claudeTotal": 4, "claudeBusy": 2})"));
+            "charging": true, "onAC": false, "netIn": 1234567, "netOut": 48000, "emulators": 1, "simulators": 2,
+            "builders": 3, "claudeTotal": 4, "claudeBusy": 2,
+            "history": {"cpu": [20, 35], "temp": [60, 65], "mem": [70, 72], "swap": [1, 2], "fan": [1, 2],
+            "gpu": [5, 20]}})"));
     auto *owned = new SystemStatsPanel;
     SystemStatsPanel &panel = *owned;
-    auto host = window(owned, false, 400);
+    auto host = window(owned, false, width);
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
     fitHeight(host.get());
     QCOMPARE(panel.shownCards().size(), 9);
     for (VLStatItem item : panel.shownCards()) {
         QWidget *c = card(panel, VLStatItems::rawValue(item));
+        const QRect inside = c->rect().marginsRemoved(QMargins(1, 1, 1, 1));
+        QVERIFY2(panel.rect().contains(c->geometry().translated(c->parentWidget()->mapTo(&panel, QPoint()))),
+            qPrintable(VLStatItems::rawValue(item)));
         const auto *value = part<VLLabel>(c, "stats-card-value");
-        QVERIFY2(value->width() >= value->sizeHint().width(), qPrintable(value->text()));
+        const QRect valueBox(value->mapTo(c, QPoint()), value->size());
+        QVERIFY2(value->width() >= value->sizeHint().width() && value->height() >= value->sizeHint().height()
+                && inside.contains(valueBox),
+            qPrintable(QStringLiteral("%1: %2 px of %3 in a card of %4")
+                           .arg(value->text())
+                           .arg(value->width())
+                           .arg(value->sizeHint().width())
+                           .arg(c->width())));
         const auto *explain = part<VLLabel>(c, "stats-card-explain");
-        QVERIFY(explain->shownLines(explain->width()).size() <= 3);
+        const QStringList lines = explain->shownLines(explain->width());
+        QVERIFY(!lines.isEmpty() && lines.size() <= 3);
+        for (const QString &line : lines)
+            QVERIFY2(explain->fontMetrics().horizontalAdvance(line) <= explain->width(), qPrintable(line));
         QVERIFY2(explain->height() >= explain->heightForWidth(explain->width()),
             qPrintable(QStringLiteral("%1: %2 < %3")
                            .arg(explain->text())
                            .arg(explain->height())
                            .arg(explain->heightForWidth(explain->width()))));
-        QVERIFY(explain->geometry().bottom() < c->height());
+        QVERIFY(inside.contains(QRect(explain->mapTo(c, QPoint()), explain->size())));
     }
+    const QImage image = host->grab().toImage();
+    QVERIFY(image.save(StatsFixture::shotsFolder()
+        + QStringLiteral("/stats-panel-uncut-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     host.reset();
 }
 
@@ -434,8 +466,7 @@ void TestSystemStatsPanel::shots()
     auto *owned = new SystemStatsPanel;
     SystemStatsPanel &panel = *owned;
     auto host = window(owned, dark, width);
-    host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QVERIFY(StatsFixture::showActive(host.get()));
     fitHeight(host.get());
     // The "Подробно" button holds the keyboard focus, drawn as a ring.
     auto *open = part<QPushButton>(&panel, "stats-open");

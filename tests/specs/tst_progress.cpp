@@ -121,6 +121,19 @@ private slots:
         QTest::newRow("a fraction rounds half away")
             << QList<VLSpecStage> { stage("done", 3), stage("working", std::nullopt, now.addSecs(-90)) }
             << std::optional<qint64>(2); // 3 − 1.5 = 1.5 → 2
+        // Figures past any real plan: a sum beyond 64 bits, or one past a year, is no estimate.
+        QTest::newRow("durations past 64 bits") << QList<VLSpecStage> { stage("done", qint64(4e18)), stage("queued"),
+            stage("queued"), stage("queued") } << std::optional<qint64>();
+        QTest::newRow("the largest duration") << QList<VLSpecStage> { stage("done", std::numeric_limits<qint64>::max()),
+            stage("working", std::nullopt, now.addSecs(-60)) }
+                                              << std::optional<qint64>();
+        QTest::newRow("a year of work") << QList<VLSpecStage> { stage("done", 525600), stage("queued") }
+                                        << std::optional<qint64>(525600);
+        QTest::newRow("just past a year") << QList<VLSpecStage> { stage("done", 262801), stage("queued"),
+            stage("queued") } << std::optional<qint64>();
+        QTest::newRow("a start far ahead of now")
+            << (done + QList<VLSpecStage> { stage("working", std::nullopt, now.addYears(200000)) })
+            << std::optional<qint64>();
     }
     void estimate()
     {
@@ -145,6 +158,16 @@ private slots:
         QTest::newRow("past midnight") << std::optional<qint64>(10 * 60 + 5) << false
                                        << QStringLiteral("≈ 10 h 5 min left · by 00:05");
         QTest::newRow("none") << std::optional<qint64>() << true << QStringLiteral("—");
+        // Beyond a year the clock time says nothing, and past it the arithmetic would overflow.
+        QTest::newRow("a year") << std::optional<qint64>(525600) << false
+                                << QStringLiteral("≈ 8760 h 0 min left · by 14:00");
+        QTest::newRow("past a year") << std::optional<qint64>(525601) << false << QStringLiteral("—");
+        QTest::newRow("the largest count")
+            << std::optional<qint64>(std::numeric_limits<qint64>::max()) << true << QStringLiteral("—");
+        QTest::newRow("past the clock's minutes")
+            << std::optional<qint64>(std::numeric_limits<qint64>::max() / 30) << false << QStringLiteral("—");
+        QTest::newRow("the smallest count")
+            << std::optional<qint64>(std::numeric_limits<qint64>::min()) << false << QStringLiteral("—");
     }
     void etaText()
     {

@@ -7,12 +7,15 @@
 #include "Velmora/ui/Label.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 // The steps panel's texts, windows, banners and buttons for snapshots of a session, on a clock
@@ -50,6 +53,12 @@ private slots:
     void tickFollowsPhase();
     void ticksRefresh();
     void rowTimes();
+    void clockOfAnyTime_data();
+    void clockOfAnyTime();
+    void headerKeepsItsCounter_data();
+    void headerKeepsItsCounter();
+    void piecesTakeTheirOwnSize();
+    void rippleAndHaloReachBeyondTheirBox();
 };
 
 namespace {
@@ -663,6 +672,105 @@ void TestStepsPanel::rowTimes()
     QVERIFY(skipped->findChild<QLabel *>(QStringLiteral("skipNote"))->isVisibleTo(skipped));
     QCOMPARE(skipped->findChild<QLabel *>(QStringLiteral("skipNote"))->text(), QStringLiteral("не понадобилось"));
     QVERIFY(skipped->findChild<QLabel *>(QStringLiteral("title"))->font().strikeOut());
+}
+
+void TestStepsPanel::clockOfAnyTime_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::newRow("a session's time") << T0;
+    QTest::newRow("the epoch") << 0.0;
+    QTest::newRow("1e300") << 1e300;
+    QTest::newRow("-1e300") << -1e300;
+    QTest::newRow("past 64 bits") << 1e19;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void TestStepsPanel::clockOfAnyTime()
+{
+    // A log line's time comes from the session's file: any number shows as a clock time.
+    QFETCH(double, t);
+    static const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    QVERIFY2(clock.match(VLStepsPanel::hms(t)).hasMatch(), qPrintable(VLStepsPanel::hms(t)));
+
+    VLStepsState state = running(plan(2, 0));
+    state.log << VLStepLog { 1, t, QStringLiteral("note"), QStringLiteral("строка") };
+    Shown s = show(state, 1000);
+    QTest::mouseClick(s.get<QAbstractButton>(QStringLiteral("logButton")), Qt::LeftButton);
+    const QString line = s.get<QTextEdit>(QStringLiteral("log"))->document()->firstBlock().text();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  строка$")).match(line).hasMatch(), qPrintable(line));
+}
+
+void TestStepsPanel::headerKeepsItsCounter_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("3 steps") << 3 << "  3 этапа";
+    QTest::newRow("5 steps") << 5 << "  5 этапов";
+}
+
+// On a card 360 points wide the header's line shows a finished session's whole counter after the
+// host's title: the dot takes its 10 points, no more.
+void TestStepsPanel::headerKeepsItsCounter()
+{
+    QFETCH(int, steps);
+    QFETCH(QString, counter);
+    VLStepsState state = running(plan(steps, -1));
+    state.phase = QStringLiteral("done");
+    state.ended = T0 + 90000;
+    state.percent = 100;
+    Shown s = show(state, 90000, {}, 5, QStringLiteral("Tossline"));
+    s->resize(360, 300);
+    s->refresh();
+    QCOMPARE(s->headerText(), QStringLiteral("Tossline · ✓ Готово"));
+    QCOMPARE(s->counterText(), counter);
+    QWidget *line = s.get(QStringLiteral("headline"));
+    QVERIFY2(line->width() >= line->sizeHint().width(),
+        qPrintable(QStringLiteral("%1 px of %2").arg(line->width()).arg(line->sizeHint().width())));
+}
+
+// The dot and the step icons take the room of the dot and the icon; their ripple and halo reach
+// beyond it.
+void TestStepsPanel::piecesTakeTheirOwnSize()
+{
+    Shown s = show(running(plan(3, 1)), 10000);
+    QCOMPARE(s.get(QStringLiteral("dot"))->size(), QSize(10, 10));
+    QCOMPARE(s.get(QStringLiteral("step:p2"))->findChild<QWidget *>(QStringLiteral("icon"))->size(), QSize(16, 16));
+}
+
+// While the application is active the dot's ripple and the running step's halo are drawn
+// beyond the room the layout gave them: a pixel two points outside each box takes their colour
+// at some moment of the animation, where the still panel shows the card.
+void TestStepsPanel::rippleAndHaloReachBeyondTheirBox()
+{
+    VLAppActive::shared().setActiveForTesting(false);
+    Shown s = show(running(plan(3, 1)), 1000);
+    QWidget *dot = s.get(QStringLiteral("dot"));
+    QWidget *icon = s.get(QStringLiteral("step:p2"))->findChild<QWidget *>(QStringLiteral("icon"));
+    const QPoint outsideDot = dot->mapTo(s.panel.get(), QPoint(dot->width() + 1, dot->height() / 2));
+    const QPoint outsideIcon = icon->mapTo(s.panel.get(), QPoint(-2, icon->height() / 2));
+    const QImage still = s->grab().toImage();
+    QImage last;
+    const auto tinted = [&](const QPoint &at) {
+        last = s->grab().toImage();
+        const QColor now = last.pixelColor(at);
+        const QColor was = still.pixelColor(at);
+        return std::abs(now.red() - was.red()) + std::abs(now.green() - was.green()) + std::abs(now.blue() - was.blue())
+            >= 12;
+    };
+    QVERIFY(!tinted(outsideDot));
+    QVERIFY(!tinted(outsideIcon));
+    VLAppActive::shared().setActiveForTesting(true);
+    QTRY_VERIFY_WITH_TIMEOUT(tinted(outsideDot), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(tinted(outsideIcon), 4000);
+    const QString shots = qEnvironmentVariable("VL_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/shots");
+    QVERIFY(QDir().mkpath(shots));
+    QVERIFY(last.save(shots + QStringLiteral("/stepspanel-halo.png")));
+    // Back at rest, nothing of them is left outside.
+    VLAppActive::shared().setActiveForTesting(false);
+    QTRY_VERIFY(!tinted(outsideDot) && !tinted(outsideIcon));
+    VLAppActive::shared().setActiveForTesting(true);
 }
 
 QTEST_MAIN(TestStepsPanel)

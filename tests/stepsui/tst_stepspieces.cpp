@@ -3,8 +3,11 @@
 #include "Velmora/steps/views/StepIcon.h"
 #include "Velmora/steps/views/StepsBar.h"
 
+#include <QDir>
+#include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -27,6 +30,7 @@ private slots:
     void stillWhileInactive();
     void deadDotNeverRipples();
     void restingOnlyWhenShown();
+    void waitingRingDashes();
 };
 
 void TestStepsPieces::iconDrawing_data()
@@ -153,6 +157,61 @@ void TestStepsPieces::restingOnlyWhenShown()
     QVERIFY(bar.sweeping());
     bar.hide();
     QVERIFY(!bar.sweeping());
+}
+
+// The dashed ring of a waiting step, measured along the drawn circle: dashes of 3 points and gaps
+// of 2.5, with no caps that lengthen the one and shorten the other.
+void TestStepsPieces::waitingRingDashes()
+{
+    VLStepIcon icon(QStringLiteral("wait"), Qt::blue);
+    constexpr int zoom = 8;
+    QImage image(icon.size() * zoom, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(zoom);
+    image.fill(Qt::transparent);
+    icon.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QVERIFY(image.save(QDir::currentPath() + QStringLiteral("/stepicon-wait-x8.png")));
+
+    // Along the middle of the stroke: the 16-point circle less half the pen's 1.5.
+    const QPointF centre = QPointF(icon.width(), icon.height()) * zoom / 2.0;
+    const double radius = (8 - 0.75) * zoom;
+    constexpr int samples = 7200;
+    int strongest = 0;
+    QList<int> alpha;
+    for (int i = 0; i < samples; ++i) {
+        const double a = 2 * M_PI * i / samples;
+        const QPoint at = (centre + radius * QPointF(std::cos(a), std::sin(a))).toPoint();
+        alpha << qAlpha(image.pixel(at));
+        strongest = std::max(strongest, alpha.last());
+    }
+    QVERIFY(strongest > 0);
+    // Runs of ink and of gap around the circle, starting at a change so that none is split.
+    QList<bool> ink;
+    for (int a : std::as_const(alpha))
+        ink << (a * 2 > strongest);
+    qsizetype start = 1;
+    while (start < samples && ink[start] == ink[start - 1])
+        ++start;
+    QVERIFY(start < samples);
+    QList<double> dashes;
+    QList<double> gaps;
+    qsizetype run = 0;
+    for (qsizetype k = 0; k < samples; ++k) {
+        const qsizetype i = (start + k) % samples;
+        ++run;
+        if (ink[(i + 1) % samples] != ink[i]) {
+            const double points = run * 2 * M_PI * (8 - 0.75) / samples;
+            (ink[i] ? dashes : gaps) << points;
+            run = 0;
+        }
+    }
+    // The circle holds whole periods and one short remainder: the median is a whole dash or gap.
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? 0.0 : v[v.size() / 2];
+    };
+    QVERIFY2(std::abs(median(dashes) - 3.0) < 0.35, qPrintable(QStringLiteral("dash %1").arg(median(dashes))));
+    QVERIFY2(std::abs(median(gaps) - 2.5) < 0.35, qPrintable(QStringLiteral("gap %1").arg(median(gaps))));
+    QVERIFY2(dashes.size() >= 8, qPrintable(QString::number(dashes.size())));
 }
 
 QTEST_MAIN(TestStepsPieces)

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +38,90 @@ QFont valueFont()
     return font;
 }
 
+// The card's head: symbol, title and value on one row, the title giving way first. Where the card
+// is too narrow for the value beside the symbol and a cut title, the value takes a line of its
+// own below them, at the trailing edge: a figure is never cut. The height follows the width.
+class CardHead final : public QWidget
+{
+public:
+    CardHead(VLGlyph *symbol, VLOneLineText *title, VLLabel *value, QWidget *parent)
+        : QWidget(parent)
+        , m_symbol(symbol)
+        , m_title(title)
+        , m_value(value)
+    {
+        setObjectName(QStringLiteral("stats-card-head"));
+        for (QWidget *part :
+            { static_cast<QWidget *>(symbol), static_cast<QWidget *>(title), static_cast<QWidget *>(value) })
+            part->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // The value's text changed: its width may have.
+    void valueChanged()
+    {
+        updateGeometry();
+        place();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (oneRow(width))
+            return lineHeight();
+        return titleHeight() + rowGap + m_value->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        return { leadWidth(m_title->sizeHint().width()) + spacing + m_value->sizeHint().width(), lineHeight() };
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int width = std::max(leadWidth(m_title->minimumSizeHint().width()), m_value->sizeHint().width());
+        return { width, heightForWidth(width) };
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    static constexpr int spacing = 4;
+    static constexpr int rowGap = 2;
+
+    // The symbol and a title `titleWidth` wide.
+    int leadWidth(int titleWidth) const { return m_symbol->sizeHint().width() + spacing + titleWidth; }
+    bool oneRow(int width) const
+    {
+        return width >= leadWidth(m_title->minimumSizeHint().width()) + spacing + m_value->sizeHint().width();
+    }
+    int titleHeight() const { return std::max(m_symbol->sizeHint().height(), m_title->sizeHint().height()); }
+    int lineHeight() const { return std::max(titleHeight(), m_value->sizeHint().height()); }
+
+    void place()
+    {
+        const QSize symbol = m_symbol->sizeHint();
+        const QSize value = m_value->sizeHint();
+        const bool one = oneRow(width());
+        const int row = one ? lineHeight() : titleHeight();
+        const int titleRoom = std::max(0, width() - leadWidth(0) - (one ? spacing + value.width() : 0));
+        m_symbol->setGeometry(0, (row - symbol.height()) / 2, symbol.width(), symbol.height());
+        const int titleHigh = m_title->sizeHint().height();
+        m_title->setGeometry(leadWidth(0), (row - titleHigh) / 2, titleRoom, titleHigh);
+        const int valueTop = one ? (row - value.height()) / 2 : row + rowGap;
+        m_value->setGeometry(width() - value.width(), valueTop, value.width(), value.height());
+    }
+
+    VLGlyph *m_symbol;
+    VLOneLineText *m_title;
+    VLLabel *m_value;
+};
+
 // One card of the grid: symbol, title and value on the head row, the chart, the explanation.
 class FigureCard final : public VLStatCard
 {
@@ -49,25 +134,19 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
 
-        auto *head = new QHBoxLayout;
-        head->setSpacing(4);
         const int caption = VLKitFonts::pixels(VLKitFonts::TextStyle::Caption);
         auto *symbol = new VLGlyph(VLStatItems::symbol(item), caption, &VLStatInk::secondary, content());
         symbol->setObjectName(QStringLiteral("stats-card-symbol"));
-        head->addWidget(symbol, 0, Qt::AlignVCenter);
         // The title gives way before the figure does.
         auto *title = new VLOneLineText(VLKitFonts::system(VLKitFonts::TextStyle::Caption), content());
         title->setObjectName(QStringLiteral("stats-card-title"));
         title->setText(VLStatItems::title(item));
         title->setInk(&VLStatInk::secondary);
-        head->addWidget(title, 1, Qt::AlignVCenter);
         m_value = new VLLabel(QString(), content());
         m_value->setObjectName(QStringLiteral("stats-card-value"));
         m_value->setFont(valueFont());
-        // One line at its full width: the figure is never cut.
-        m_value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        head->addWidget(m_value, 0, Qt::AlignVCenter);
-        column->addLayout(head);
+        m_head = new CardHead(symbol, title, m_value, content());
+        column->addWidget(m_head);
 
         m_chart = new VLSparkline({}, std::nullopt, QColor(), content());
         m_chart->setObjectName(QStringLiteral("stats-card-sparkline"));
@@ -89,6 +168,7 @@ public:
     {
         const VLStatLevel level = VLStatFormat::level(card.item, stats);
         m_value->setText(VLStatFormat::value(card.item, stats).value_or(QStringLiteral("—")));
+        m_head->valueChanged();
         m_value->setInk([level](bool dark) { return VLStatInk::level(level, dark); });
         QList<double> numbers;
         if (card.series) {
@@ -123,6 +203,7 @@ protected:
     }
 
 private:
+    CardHead *m_head;
     VLLabel *m_value;
     VLSparkline *m_chart;
     VLLabel *m_explain;

@@ -18,7 +18,8 @@ VLActiveLoop::VLActiveLoop(QWidget *view, int ms, QEasingCurve curve, bool rever
     m_anim->setEndValue(1.0);
     m_anim->setLoopCount(-1);
     m_anim->setDuration(reverse ? 2 * ms : ms);
-    connect(m_anim, &QVariantAnimation::valueChanged, view, [view] { view->update(); });
+    connect(m_anim, &QVariantAnimation::valueChanged, this, &VLActiveLoop::stepped);
+    connect(this, &VLActiveLoop::stepped, view, [view] { view->update(); });
     connect(&VLAppActive::shared(), &VLAppActive::changed, this, &VLActiveLoop::follow);
     view->installEventFilter(this);
 }
@@ -73,6 +74,6 @@ void VLActiveLoop::follow()
         m_anim->start();
     } else {
         m_anim->stop();
-        m_view->update();
+        emit stepped();
     }
 }

@@ -23,6 +23,10 @@ public:
     bool running() const;
     qreal value() const;
 
+signals:
+    // The value moved, or jumped back to rest: the view draws again.
+    void stepped();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "Velmora/steps/views/PulseDot.h"
 
 #include "Velmora/steps/views/ActiveLoop.h"
+#include "Velmora/steps/views/Spill.h"
 
 #include <QPainter>
 
@@ -9,8 +10,11 @@ VLPulseDot::VLPulseDot(const QColor &color, bool live, bool slow, QWidget *paren
     , m_color(color)
     , m_live(live)
     , m_loop(new VLActiveLoop(this, slow ? 3200 : 1600, QEasingCurve::OutCubic))
+    // The ring grows to 19 points across with its 2-point pen: 5.5 beyond the dot's box.
+    , m_spill(new VLSpill(this, 6, [this](QPainter &p) { draw(p); }))
 {
     setFixedSize(sizeHint());
+    connect(m_loop, &VLActiveLoop::stepped, m_spill, &VLSpill::update);
     m_loop->setWanted(live);
 }
 
@@ -20,7 +24,7 @@ void VLPulseDot::set(const QColor &color, bool live, bool slow)
     m_live = live;
     m_loop->setPeriod(slow ? 3200 : 1600);
     m_loop->setWanted(live);
-    update();
+    m_spill->update();
 }
 
 int VLPulseDot::period() const
@@ -33,9 +37,19 @@ bool VLPulseDot::rippling() const
     return m_loop->running();
 }
 
+void VLPulseDot::setSpillHost(QWidget *host)
+{
+    m_spill->setHost(host);
+}
+
 void VLPulseDot::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    draw(p);
+}
+
+void VLPulseDot::draw(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     if (m_live) {

@@ -1,6 +1,7 @@
 #include "Velmora/steps/views/StepIcon.h"
 
 #include "Velmora/steps/views/ActiveLoop.h"
+#include "Velmora/steps/views/Spill.h"
 #include "Velmora/steps/views/StepsPanel.h"
 #include "Velmora/ui/Environment.h"
 #include "Velmora/ui/SymbolIcons.h"
@@ -13,8 +14,11 @@ VLStepIcon::VLStepIcon(const QString &status, const QColor &color, QWidget *pare
     , m_drawing(drawingOf(status))
     , m_color(color)
     , m_loop(new VLActiveLoop(this, 800, QEasingCurve::InOutSine, true))
+    // The halo is 24 points across: 4 beyond the icon's box, and a pixel for its soft edge.
+    , m_spill(new VLSpill(this, 5, [this](QPainter &p) { draw(p); }))
 {
     setFixedSize(sizeHint());
+    connect(m_loop, &VLActiveLoop::stepped, m_spill, &VLSpill::update);
     m_loop->setWanted(m_drawing == Drawing::now);
 }
 
@@ -23,7 +27,7 @@ void VLStepIcon::set(const QString &status, const QColor &color)
     m_drawing = drawingOf(status);
     m_color = color;
     m_loop->setWanted(m_drawing == Drawing::now);
-    update();
+    m_spill->update();
 }
 
 VLStepIcon::Drawing VLStepIcon::drawingOf(const QString &status)
@@ -42,9 +46,19 @@ bool VLStepIcon::breathing() const
     return m_loop->running();
 }
 
+void VLStepIcon::setSpillHost(QWidget *host)
+{
+    m_spill->setHost(host);
+}
+
 void VLStepIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    draw(p);
+}
+
+void VLStepIcon::draw(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(QRectF(rect()).center() - QPointF(8, 8), QSizeF(16, 16));
     const bool dark = VLEnvironment::isDark(this);
@@ -77,8 +91,10 @@ void VLStepIcon::paintEvent(QPaintEvent *)
         break;
     }
     case Drawing::waiting: {
-        // Dashes of 3 points and gaps of 2.5, in units of the pen's width.
+        // Dashes of 3 points and gaps of 2.5, in units of the pen's width. Flat ends: a square
+        // end would add half the pen to each dash and take it from each gap.
         QPen pen(VLSystemColor::primary(dark, 0.42), 1.5);
+        pen.setCapStyle(Qt::FlatCap);
         pen.setDashPattern({ 3 / 1.5, 2.5 / 1.5 });
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);

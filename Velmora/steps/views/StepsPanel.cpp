@@ -29,6 +29,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -288,14 +289,20 @@ public:
     {
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
-        // The icon leaves 4 points around itself for its halo.
-        line->setSpacing(9 - 4);
+        line->setSpacing(9);
+        // The icon's column puts its centre 4 points above the title's first baseline; set() moves
+        // the icon or the texts down, whichever is higher.
+        m_iconColumn = new QVBoxLayout;
+        m_iconColumn->setSpacing(0);
         m_icon = new VLStepIcon(QStringLiteral("wait"), Qt::gray, this);
         m_icon->setObjectName(QStringLiteral("icon"));
-        line->addWidget(m_icon, 0, Qt::AlignTop);
+        m_iconColumn->addWidget(m_icon);
+        m_iconColumn->addStretch(1);
+        line->addLayout(m_iconColumn);
         auto *texts = new QVBoxLayout;
+        m_texts = texts;
         texts->setSpacing(1);
-        texts->setContentsMargins(0, 4, 0, 0);
+        texts->setContentsMargins(0, 0, 0, 0);
         m_title = plainLabel(QStringLiteral("title"), this);
         m_title->setWordWrap(true);
         m_detail = plainLabel(QStringLiteral("detail"), this);
@@ -338,10 +345,15 @@ public:
         else if ((step.status == u"done" || step.status == u"error") && step.start && step.end
             && *step.start < *step.end)
             duration = VLSteps::fmtDur(*step.end - *step.start);
+        // The icon's centre (8 points down its 16) lies 4 points above the title's first baseline.
+        const int ascent = QFontMetrics(title).ascent();
+        const int iconTop = std::max(0, ascent - 4 - 8);
+        const int textTop = std::max(0, 4 + 8 - ascent);
+        m_iconColumn->setContentsMargins(0, iconTop, 0, 0);
+        m_texts->setContentsMargins(0, textTop, 0, 0);
         m_duration->setFont(lookFont(11.5, running ? QFont::DemiBold : QFont::Normal));
         // On the title's first baseline.
-        m_duration->setContentsMargins(
-            0, 4 + QFontMetrics(title).ascent() - QFontMetrics(m_duration->font()).ascent(), 0, 0);
+        m_duration->setContentsMargins(0, textTop + ascent - QFontMetrics(m_duration->font()).ascent(), 0, 0);
         m_duration->setText(duration);
         if (running)
             m_duration->setInk([color](bool) { return color; });
@@ -351,7 +363,12 @@ public:
         m_opacity->setEnabled(m_opacity->opacity() < 1);
     }
 
+    // The running step's halo reaches beyond the icon's box onto `host`.
+    void setSpillHost(QWidget *host) { m_icon->setSpillHost(host); }
+
 private:
+    QVBoxLayout *m_iconColumn;
+    QVBoxLayout *m_texts;
     VLStepIcon *m_icon;
     VLLabel *m_title;
     VLLabel *m_detail;
@@ -487,7 +504,12 @@ QString VLStepsPanel::counterText() const
 
 QString VLStepsPanel::hms(double t)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(t)).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    // A log line's time comes from the session's file. It is held to a hundred million days either
+    // side of 1970 before it becomes an integer (past 64 bits the conversion is undefined) and a
+    // date (which has no clock time far beyond); not a number is 1970 itself.
+    constexpr double farthest = 8.64e15;
+    const double held = std::isnan(t) ? 0 : std::clamp(t, -farthest, farthest);
+    return QDateTime::fromMSecsSinceEpoch(qint64(held)).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString VLStepsPanel::headline(const VLStepsState &state, const std::optional<VLSteps::Stall> &stall)
@@ -602,11 +624,11 @@ void VLStepsPanel::build()
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    // The dot's widget leaves 5 points around it for the ripple.
+    // The dot takes its own 10 points; its ripple spreads over the card around it.
     m_dot = new VLPulseDot(m_accent, true, false, this);
     m_dot->setObjectName(QStringLiteral("dot"));
+    m_dot->setSpillHost(this);
     header->addWidget(m_dot);
-    header->setSpacing(8);
     m_headline = new HeadLine(this);
     header->addWidget(m_headline, 0);
     header->addStretch(1);
@@ -772,6 +794,7 @@ void VLStepsPanel::fillSteps(double now, const QColor &color, const std::optiona
             m_state.started, {} };
     while (m_rows.size() < shown.size()) {
         auto *row = new Row(m_stepList);
+        row->setSpillHost(this);
         m_rowsLayout->addWidget(row);
         m_rows << row;
     }

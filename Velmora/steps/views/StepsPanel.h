@@ -56,7 +56,8 @@ public:
     // The colour of the phase: ok, bad, off, wait for done, error, stopped and waiting, else
     // the host's accent.
     QColor phaseColor() const;
-    // Local clock time "HH:mm:ss" of epoch milliseconds.
+    // Local clock time "HH:mm:ss" of epoch milliseconds; a time past any date, or not a number,
+    // still gives one.
     static QString hms(double t);
 
     // The texts of one refresh, from a snapshot and its stall reading.

@@ -3,7 +3,9 @@
 // Off." otherwise, with status 0; any other command line prints a usage line, status 2. Linux has
 // no FileVault; the nearest thing is a dm-crypt mapping under the home folder's file system,
 // found by walking the block device's slaves in /sys (so a volume group on an encrypted
-// partition counts too).
+// partition counts too). VL_FDESETUP_ROOT, when set, names a folder that stands for / where the
+// tool reads the system's files (/sys, /proc/self/mountinfo, /dev), so that tests can give it an
+// encrypted or a plain disk.
 #include "platform/Home.h"
 
 #include <QByteArray>
@@ -19,6 +21,13 @@
 namespace {
 
 constexpr int deepest = 16; // a chain of mappings is never this deep; a loop in /sys cannot hang us
+
+// Where a system file is read: under VL_FDESETUP_ROOT when that is set, else at its own path.
+QString system(const QString &path)
+{
+    static const QString root = qEnvironmentVariable("VL_FDESETUP_ROOT");
+    return root + path;
+}
 
 QByteArray readSmall(const QString &path)
 {
@@ -45,7 +54,7 @@ bool encrypted(const QString &device, int depth)
 
 QString sysBlock(dev_t device)
 {
-    return QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device));
+    return system(QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device)));
 }
 
 // mountinfo writes a space, tab, newline or backslash in a path as a three-digit octal escape.
@@ -71,7 +80,7 @@ QByteArray unescape(const QByteArray &field)
 // device number is no block device (btrfs and the like); 0 when there is none.
 dev_t mountSource(const QString &path)
 {
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    QFile mounts(system(QStringLiteral("/proc/self/mountinfo")));
     if (!mounts.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray target = QFile::encodeName(path);
@@ -93,7 +102,9 @@ dev_t mountSource(const QString &path)
     }
     struct stat info {
     };
-    if (!source.startsWith("/dev/") || ::stat(source.constData(), &info) != 0 || !S_ISBLK(info.st_mode))
+    if (!source.startsWith("/dev/")
+        || ::stat(QFile::encodeName(system(QFile::decodeName(source))).constData(), &info) != 0
+        || !S_ISBLK(info.st_mode))
         return 0;
     return info.st_rdev;
 }
