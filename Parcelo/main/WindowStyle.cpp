@@ -4,6 +4,7 @@
 #include "Velmora/look/Tokens.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
@@ -58,9 +59,10 @@ protected:
 
 void WindowStyle::bordered(QAbstractButton *button, ControlSize size)
 {
-    if (size == ControlSize::small)
+    if (size == ControlSize::small) {
         button->setStyle(SmallBorderedStyle::shared());
-    else
+        vlPressOnReturn(button);
+    } else
         VLSecondaryButtonStyle::apply(button);
 }
 
