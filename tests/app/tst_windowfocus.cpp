@@ -2,6 +2,7 @@
 #include "Parcelo/main/RootView.h"
 #include "Parcelo/main/engine/AirDropState.h"
 #include "Parcelo/main/engine/Lang.h"
+#include "Parcelo/main/engine/Sender.h"
 #include "Velmora/look/Look.h"
 #include "support/FakeSharingService.h"
 #include "support/ServiceDoubles.h"
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 #include <memory>
 
@@ -131,11 +133,20 @@ void TestWindowFocus::init()
 {
     m_sharing = std::make_unique<FakeSharing>();
     AirDropState::shared().publishForTesting(scanWithAProblem());
+    // One sent file, so the history shows its row and buttons.
+    HistoryEntry sent;
+    sent.id = QUuid::createUuid();
+    sent.date = QDateTime(QDate(2026, 3, 4), QTime(9, 5));
+    sent.names = QStringList { QStringLiteral("notes.txt") };
+    sent.paths = QStringList { QDir::home().filePath(QStringLiteral("notes.txt")) };
+    sent.done = true;
+    Sender::shared().setHistory({ sent });
 }
 
 void TestWindowFocus::cleanup()
 {
     m_root.reset();
+    Sender::shared().setHistory({});
     m_sharing.reset();
     GlassLook::shared().setTheme(QStringLiteral("system"));
 }
@@ -208,7 +219,8 @@ void TestWindowFocus::tabChainRingsEveryStop()
     const QString chain = stops.join(u' ');
     if (tab == u"tab.home") {
         for (const char *name :
-            { "home.check", "drop.choose", "visibility.finder", "visibility.downloads", "diag.toggle" })
+            { "home.check", "drop.choose", "visibility.finder", "visibility.downloads", "diag.toggle",
+                 "diag.row.fix", "history.row.again", "history.clear" })
             QVERIFY2(chain.contains(QLatin1String(name)), name);
     } else if (tab == u"tab.appearance") {
         QVERIFY(stops.size() > 3);
@@ -264,7 +276,8 @@ void TestWindowFocus::keysPress_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("key");
     for (const char *name :
-        { "tab.appearance", "home.check", "drop.choose", "visibility.finder", "visibility.downloads", "diag.toggle" }) {
+        { "tab.appearance", "home.check", "drop.choose", "visibility.finder", "visibility.downloads", "diag.toggle",
+             "history.row.again", "history.clear" }) {
         for (const auto &[keyName, key] : { std::pair { "Return", Qt::Key_Return },
                  std::pair { "Enter", Qt::Key_Enter }, std::pair { "Space", Qt::Key_Space } })
             QTest::addRow("%s %s", name, keyName) << QString::fromLatin1(name) << int(key);
