@@ -4,7 +4,6 @@
 #include "Velmora/look/Tokens.h"
 #include "Velmora/ui/Buttons.h"
 #include "Velmora/ui/Environment.h"
-#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/KitGeometry.h"
 #include "Velmora/ui/SymbolIcons.h"
 #include "Velmora/ui/SystemColors.h"
@@ -59,10 +58,9 @@ protected:
 
 void WindowStyle::bordered(QAbstractButton *button, ControlSize size)
 {
-    if (size == ControlSize::small) {
+    if (size == ControlSize::small)
         button->setStyle(SmallBorderedStyle::shared());
-        vlPressOnReturn(button);
-    } else
+    else
         VLSecondaryButtonStyle::apply(button);
 }
 
