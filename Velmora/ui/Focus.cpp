@@ -66,9 +66,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::FocusOut) {
+            m_left = static_cast<QWidget *>(watched);
+            return false;
+        }
+        if (event->type() != QEvent::FocusIn)
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // A control that is disabled or hidden while it holds the focus passes it on as Tab would;
+        // the next one takes the focus as the keyboard or the mouse had given it to the first.
+        auto *widget = static_cast<QWidget *>(watched);
+        if (reason == Qt::TabFocusReason && m_left && m_left != widget && m_left->window() == widget->window()
+            && (!m_left->isEnabled() || !m_left->isVisible())) {
+            const QVariant passed = m_left->property(reasonProperty);
+            if (passed.isValid()) {
+                m_left = nullptr;
+                watched->setProperty(reasonProperty, passed);
+                return false;
+            }
+        }
+        m_left = nullptr;
         // Focus that comes back as the window is reactivated or a popup closes keeps the reason
         // it was first given, so a ringed control is ringed again and a clicked one is not.
         const bool returns = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
@@ -76,6 +95,9 @@ protected:
             watched->setProperty(reasonProperty, int(reason));
         return false;
     }
+
+private:
+    QPointer<QWidget> m_left;
 };
 
 // Paints the ring after the widget has painted itself.

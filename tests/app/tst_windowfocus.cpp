@@ -218,9 +218,8 @@ void TestWindowFocus::tabChainRingsEveryStop()
     // The chain runs through the tabs and the page's controls.
     const QString chain = stops.join(u' ');
     if (tab == u"tab.home") {
-        for (const char *name :
-            { "home.check", "drop.choose", "visibility.finder", "visibility.downloads", "diag.toggle",
-                 "diag.row.fix", "history.row.again", "history.clear" })
+        for (const char *name : { "home.check", "drop.choose", "visibility.finder", "visibility.downloads",
+                 "diag.toggle", "diag.row.fix", "history.row.again", "history.clear" })
             QVERIFY2(chain.contains(QLatin1String(name)), name);
     } else if (tab == u"tab.appearance") {
         QVERIFY(stops.size() > 3);
@@ -247,6 +246,8 @@ void TestWindowFocus::clickLeavesNoRing_data()
     QTest::newRow("a button") << QStringLiteral("home.check") << false;
     QTest::newRow("a button, after Tab") << QStringLiteral("home.check") << true;
     QTest::newRow("a visibility segment") << QStringLiteral("visibility.contacts") << true;
+    QTest::newRow("a check box of the appearance page") << QStringLiteral("glass.customAccent") << true;
+    QTest::newRow("a button of the appearance page") << QStringLiteral("glass.reset") << true;
 }
 
 void TestWindowFocus::clickLeavesNoRing()
@@ -257,6 +258,10 @@ void TestWindowFocus::clickLeavesNoRing()
     auto *home = window.findChild<QWidget *>(QStringLiteral("tab.home"));
     auto *target = window.findChild<QAbstractButton *>(clicked);
     QVERIFY(home && target);
+    if (clicked.startsWith(u"glass.")) {
+        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("tab.appearance")), Qt::LeftButton);
+        QTRY_VERIFY(target->isVisible());
+    }
     if (keyboardFirst) {
         home->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(home->hasFocus());
@@ -268,16 +273,27 @@ void TestWindowFocus::clickLeavesNoRing()
         focused->clearFocus();
         QTRY_VERIFY(!focused->hasFocus());
     }
-    QCOMPARE(window.grab().toImage(), afterClick);
+    const QImage cleared = window.grab().toImage();
+    if (cleared != afterClick) {
+        afterClick.save(shotsFolder() + QStringLiteral("/windowfocus-click-%1.png").arg(clicked));
+        QRect changed;
+        for (int y = 0; y < cleared.height(); ++y) {
+            for (int x = 0; x < cleared.width(); ++x) {
+                if (cleared.pixel(x, y) != afterClick.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        qWarning() << "changed" << changed << QApplication::focusWidget();
+    }
+    QCOMPARE(cleared, afterClick);
 }
 
 void TestWindowFocus::keysPress_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("key");
-    for (const char *name :
-        { "tab.appearance", "home.check", "drop.choose", "visibility.finder", "visibility.downloads", "diag.toggle",
-             "history.row.again", "history.clear" }) {
+    for (const char *name : { "tab.appearance", "home.check", "drop.choose", "visibility.finder",
+             "visibility.downloads", "diag.toggle", "history.row.again", "history.clear" }) {
         for (const auto &[keyName, key] : { std::pair { "Return", Qt::Key_Return },
                  std::pair { "Enter", Qt::Key_Enter }, std::pair { "Space", Qt::Key_Space } })
             QTest::addRow("%s %s", name, keyName) << QString::fromLatin1(name) << int(key);
