@@ -6,6 +6,7 @@
 #include "OrlinGlass/VisualEffect.h"
 #include "Velmora/draw/FocusRing.h"
 #include "Velmora/draw/Shapes.h"
+#include "Velmora/ui/Focus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,9 @@ class CheckBoxStyle final : public QProxyStyle
 public:
     CheckBoxStyle()
         : QProxyStyle(nullptr)
-    { }
+    {
+        vlWatchFocus();
+    }
 
     void drawPrimitive(
         PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
@@ -93,7 +96,7 @@ public:
             painter->fillPath(shape, dark ? QColor(255, 255, 255, 26) : QColor(Qt::white));
             painter->strokePath(shape, QPen(dark ? QColor(255, 255, 255, 107) : QColor(0, 0, 0, 115), 1));
         }
-        if (option->state & State_HasFocus)
+        if ((option->state & State_HasFocus) && (!widget || vlShowsFocus(widget)))
             VLKit::paintFocusRing(*painter, QRectF(option->rect).adjusted(-2, -2, 2, 2), 5.5, accent);
         painter->restore();
     }

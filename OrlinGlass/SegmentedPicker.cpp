@@ -4,6 +4,7 @@
 #include "OrlinGlass/VisualEffect.h"
 #include "Velmora/draw/FocusRing.h"
 #include "Velmora/draw/Shapes.h"
+#include "Velmora/ui/Focus.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -101,7 +102,9 @@ PickerSegment::PickerSegment(const QString &text, QWidget *parent)
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // A click takes the focus too, so the ring never stays on a segment the mouse has left.
+    setFocusPolicy(Qt::StrongFocus);
+    vlWatchFocus();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -143,6 +146,6 @@ void PickerSegment::paintEvent(QPaintEvent *)
         f.setWeight(QFont::Medium);
     painter.setFont(f);
     painter.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus())
+    if (vlShowsFocus(this))
         VLKit::paintFocusRing(painter, QRectF(rect()), trackRadius - trackInset, GlassLook::shared().accent());
 }

@@ -6,6 +6,7 @@
 #include "Parcelo/main/engine/WindowModel.h"
 #include "Parcelo/main/engine/WindowTexts.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/Label.h"
 #include "Velmora/ui/StatusDot.h"
 
@@ -62,7 +63,10 @@ DiagnosticsList::DiagnosticsList(AirDropState &state, QWidget *parent)
     m_toggle->setFlat(true);
     m_toggle->setCursor(Qt::PointingHandCursor);
     m_toggle->setFont(WindowStyle::font(WindowStyle::Text::caption));
-    m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    // A little room around the text for the focus ring.
+    m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; text-align: left; }"));
+    vlPressOnReturn(m_toggle);
+    vlRingOnFocus(m_toggle, 5);
     connect(m_toggle, &QPushButton::clicked, this, [this] { toggleAnimated(); });
     layout->addWidget(m_toggle, 0, Qt::AlignLeft);
 

@@ -9,6 +9,7 @@
 #include "Parcelo/main/engine/Sender.h"
 #include "Parcelo/main/engine/WindowTexts.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/Label.h"
 
 #include <QDragEnterEvent>
@@ -85,6 +86,9 @@ DropZone::DropZone(Sender &sender, QWidget *parent)
     m_choose = new QPushButton(WindowText::chooseFiles());
     m_choose->setObjectName(QStringLiteral("drop.choose"));
     m_choose->setStyle(AccentButtonStyle::accent());
+    // The accent button is drawn by the glass style, which draws no focus: the kit rings it.
+    vlPressOnReturn(m_choose);
+    vlRingOnFocus(m_choose, 11);
     connect(m_choose, &QPushButton::clicked, this, [this] { FilePicker::pickAndSend(m_sender); });
     layout->addWidget(m_choose, 0, Qt::AlignHCenter);
 

@@ -7,6 +7,7 @@
 #include "Parcelo/main/engine/WindowTexts.h"
 #include "Velmora/core/Strings.h"
 #include "Velmora/ui/Environment.h"
+#include "Velmora/ui/Focus.h"
 #include "Velmora/ui/Label.h"
 
 #include <QHBoxLayout>
@@ -48,7 +49,10 @@ HistoryList::HistoryList(Sender &sender, QWidget *parent)
     m_clear->setFlat(true);
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setFont(WindowStyle::font(WindowStyle::Text::caption));
-    m_clear->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    // A little room around the text for the focus ring.
+    m_clear->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; text-align: left; }"));
+    vlPressOnReturn(m_clear);
+    vlRingOnFocus(m_clear, 5);
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_sender.setHistory({}); // stores the empty history too
     });

@@ -63,6 +63,8 @@ RootView::RootView(QWidget *parent)
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("root.scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The scrolling area is no control of its own: Tab goes from the tabs to the page's controls.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,13 +66,92 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
-            watched->setProperty(reasonProperty, int(static_cast<QFocusEvent *>(event)->reason()));
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::FocusOut) {
+            m_left = static_cast<QWidget *>(watched);
+            return false;
+        }
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // A control that is disabled or hidden while it holds the focus passes it on as Tab would;
+        // the next one takes the focus as the keyboard or the mouse had given it to the first.
+        auto *widget = static_cast<QWidget *>(watched);
+        if (reason == Qt::TabFocusReason && m_left && m_left != widget && m_left->window() == widget->window()
+            && (!m_left->isEnabled() || !m_left->isVisible())) {
+            const QVariant passed = m_left->property(reasonProperty);
+            if (passed.isValid()) {
+                m_left = nullptr;
+                watched->setProperty(reasonProperty, passed);
+                return false;
+            }
+        }
+        m_left = nullptr;
+        // Focus that comes back as the window is reactivated or a popup closes keeps the reason
+        // it was first given, so a ringed control is ringed again and a clicked one is not.
+        const bool returns = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (!returns || !watched->property(reasonProperty).isValid())
+            watched->setProperty(reasonProperty, int(reason));
         return false;
     }
+
+private:
+    QPointer<QWidget> m_left;
+};
+
+// Paints the ring after the widget has painted itself.
+class RingAfterPaint final : public QObject
+{
+public:
+    RingAfterPaint(QWidget *widget, qreal radius)
+        : QObject(widget)
+        , m_radius(radius)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_painting)
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        m_painting = true;
+        QCoreApplication::sendEvent(widget, event); // the widget's own painting, through us again
+        m_painting = false;
+        if (vlShowsFocus(widget)) {
+            QPainter painter(widget);
+            painter.setRenderHint(QPainter::Antialiasing);
+            vlPaintFocus(painter, widget, QRectF(widget->rect()), std::min(m_radius, widget->height() / 2.0));
+        }
+        return true;
+    }
+
+private:
+    qreal m_radius;
+    bool m_painting = false;
 };
 
 } // namespace
+
+void vlWatchFocus()
+{
+    FocusReasons::watch();
+}
+
+bool vlShowsFocus(const QWidget *widget)
+{
+    if (!widget->hasFocus())
+        return false;
+    const QVariant reason = widget->property(reasonProperty);
+    return !reason.isValid()
+        || (reason.toInt() != int(Qt::ActiveWindowFocusReason) && reason.toInt() != int(Qt::MouseFocusReason));
+}
+
+void vlRingOnFocus(QWidget *widget, qreal radius)
+{
+    FocusReasons::watch();
+    widget->installEventFilter(new RingAfterPaint(widget, radius));
+}
 
 void vlPressOnReturn(QAbstractButton *button)
 {
@@ -79,10 +161,7 @@ void vlPressOnReturn(QAbstractButton *button)
 
 void vlPaintFocus(QPainter &painter, const QWidget *widget, const QRectF &rect, qreal radius)
 {
-    if (!widget->hasFocus())
-        return;
-    const QVariant reason = widget->property(reasonProperty);
-    if (reason.isValid() && reason.toInt() == int(Qt::ActiveWindowFocusReason))
+    if (!vlShowsFocus(widget))
         return;
     VLKit::paintFocusRing(painter, rect, radius, Look::accentColor().resolve(VLEnvironment::isDark(widget)));
 }
