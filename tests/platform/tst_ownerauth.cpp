@@ -51,8 +51,9 @@ void TestOwnerAuth::withoutAWayToAskTheAnswerIsARefusal()
     QCOMPARE(thread, QCoreApplication::instance()->thread());
 }
 
-// The real service runs polkit's checker. Where no polkit authority runs (as on a build machine)
-// the checker's own words come back as the refusal; where one runs, its answer comes back. Either
+// The real service, as the machine has it: without the suite's action installed, the refusal
+// says so; with it, polkit's checker runs, and where no polkit authority runs (as on a build
+// machine) the checker's own words come back as the refusal, where one runs, its answer. Either
 // way the answer comes once, later, on the main thread.
 void TestOwnerAuth::thePolkitCheckerAnswersOnceOnTheMainThread()
 {
