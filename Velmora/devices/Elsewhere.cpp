@@ -2,6 +2,7 @@
 
 #include "Velmora/core/Loopback.h"
 #include "Velmora/core/Run.h"
+#include "Velmora/core/ToolPool.h"
 #include "Velmora/core/hub/JsonFields.h"
 #include "Velmora/devices/Macs.h"
 #include "platform/Home.h"
@@ -356,9 +357,10 @@ void VLElsewhere::refresh(const QString &project)
         return;
     setLoading(true);
     // The model lives for the process, so the task may hold it. The queries run away from the
-    // main thread; their results come back in one queued call.
+    // main thread, on the tools' pool since one runs the installer's tool; their results come
+    // back in one queued call.
     VLElsewhere *self = this;
-    (void)QtConcurrent::run([self, project] {
+    (void)QtConcurrent::run(&VLToolPool::shared(), [self, project] {
         QFuture<Found> macsQuery = macs();
         const Found phoneQuery = phones();
         Readiness readiness;

@@ -117,7 +117,9 @@ public:
     void installPhone(const QString &project, const VLDevice &device, bool build, const QString &key);
 
     // Installs one project on one device after the owner's consent; ignored while that device's
-    // job runs. Phones may build first when `build` is set. On the main thread.
+    // job runs. Phones may build first when `build` is set. On the main thread. Here and in every
+    // install below, a project that is no usable folder name or holds "|", and a device id that
+    // begins with "-", fail the device's job at once, before the owner is asked or a tool runs.
     void install(const QString &project, const QString &name, const VLDevice &device, bool build, const QString &via);
     // Installs on every device whose job does not run, with one consent: the Macs in parallel,
     // the phones one after another.

@@ -53,6 +53,19 @@ QString textOf(const QJsonObject &object, const QString &key)
     return value.isString() ? value.toString() : QString();
 }
 
+// Why the install may not go out, or nothing: the project reaches the node app's build and the
+// installer's command line only as one plain folder name, without the "|" that joins it to the
+// device in the job's key, and a device id never as an option.
+std::optional<QString> refusedTarget(const QString &project, const VLDevice &device)
+{
+    const QString to = device.kind == VLDevice::Kind::mac ? u"Тальву"_s : u"Корвиду"_s;
+    if (!VLElsewhere::usableProject(project) || project.contains(QLatin1Char('|')))
+        return u"✗ Такое имя проекта "_s + to + u" не передаю: «"_s + project + u"»"_s;
+    if (device.id.startsWith(QLatin1Char('-')))
+        return u"✗ Такой id устройства "_s + to + u" не передаю: «"_s + device.id + u"»"_s;
+    return std::nullopt;
+}
+
 } // namespace
 
 void VLElsewhere::setWatchLimitsForTesting(int pause, int looks)
@@ -91,6 +104,10 @@ void VLElsewhere::setJob(const QString &key, const VLInstallJob &job)
 void VLElsewhere::installMac(
     const QString &project, const QString &name, const VLDevice &device, const QString &key, const QString &via)
 {
+    if (const std::optional<QString> refused = refusedTarget(project, device)) {
+        setJob(key, { VLInstallJob::State::failed, {}, *refused });
+        return;
+    }
     const std::optional<QString> token = VLMacs::talvoToken(home());
     if (!token || token->isEmpty()) {
         setJob(key, { VLInstallJob::State::failed, {}, u"Тальво не настроен"_s });
@@ -209,6 +226,10 @@ void VLElsewhere::look(const std::shared_ptr<TicketWatch> &watch)
 
 void VLElsewhere::installPhone(const QString &project, const VLDevice &device, bool build, const QString &key)
 {
+    if (const std::optional<QString> refused = refusedTarget(project, device)) {
+        setJob(key, { VLInstallJob::State::failed, {}, *refused });
+        return;
+    }
     const std::optional<QString> tool = korBin();
     if (!tool) {
         setJob(key, { VLInstallJob::State::failed, {}, u"Корвид не установлен"_s });
@@ -328,6 +349,11 @@ void VLElsewhere::install(
     const QString k = key(project, device);
     if (m_jobs.contains(k) && m_jobs.value(k).state == VLInstallJob::State::running)
         return;
+    // Refused before the owner is asked: nothing of it reaches a tool.
+    if (const std::optional<QString> refused = refusedTarget(project, device)) {
+        setJob(k, { VLInstallJob::State::failed, {}, *refused });
+        return;
+    }
     const quint64 token = openRequest(project, name, { device });
     OwnerAuth::shared().ask(u"установить «"_s + name + u"» на «"_s + device.name + u"»"_s,
         [this, token, project, name, device, build, via](const OwnerAuth::Answer &answer) {
@@ -350,7 +376,11 @@ void VLElsewhere::installMany(
     QList<VLDevice> targets;
     for (const VLDevice &device : devices) {
         const QString k = key(project, device);
-        if (!(m_jobs.contains(k) && m_jobs.value(k).state == VLInstallJob::State::running))
+        if (m_jobs.contains(k) && m_jobs.value(k).state == VLInstallJob::State::running)
+            continue;
+        if (const std::optional<QString> refused = refusedTarget(project, device))
+            setJob(k, { VLInstallJob::State::failed, {}, *refused });
+        else
             targets.append(device);
     }
     if (targets.isEmpty())

@@ -152,9 +152,14 @@ public:
     void link(const QString &project, const QString &name, VLDevice::Kind kind);
     void buildInBackground(const QString &project);
     void wifi(const QString &project, const QString &name);
-    // Runs the installer app's tool to its end: 127 when it is not installed, 126 when it cannot
-    // start. Blocks: never on the main thread.
+    // Runs the installer app's tool to its end, 5 minutes at most (then it is stopped and the
+    // answer is 124 with a text saying so): 127 when it is not installed, 126 when it cannot
+    // start. Its first 64 KiB of output are kept. Blocks: never on the main thread.
     static KorOut kor(const QStringList &arguments);
+    // The deadlines of the git run that counts a project's commits (20 s) and of the installer
+    // app's tool (5 min); 0 goes back to the real one.
+    static void setGitDeadlineForTesting(double seconds);
+    static void setKorDeadlineForTesting(double seconds);
     // The links of the tool's output, one per line that holds "http", in output order.
     static QList<VLSendLink> parseLinks(const QString &text);
     // The QR code of the text, six pixels a module.

@@ -1,6 +1,7 @@
 #include "Velmora/devices/Send.h"
 
 #include "Velmora/core/Run.h"
+#include "Velmora/core/ToolPool.h"
 #include "Velmora/devices/Elsewhere.h"
 #include "platform/SettingsFile.h"
 #include "platform/ToolTable.h"
@@ -8,9 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QtConcurrent>
 
-#include <limits>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -38,14 +40,37 @@ QString trimmedOf(const QString &text, QStringView characters)
     return text.mid(from, to - from);
 }
 
+std::atomic<double> gitDeadline { 20 };
+// A commit count is one short line.
+constexpr qsizetype keptCount = 4096;
+
+// The repository is the project folder named by -C alone: every git variable this process was
+// started with goes, since one (GIT_DIR above all) would point git at another repository; and
+// git takes no optional locks, so that a refresh never stands in the way of the user's own git.
+VLRun::Environment gitEnvironment()
+{
+    VLRun::Environment environment;
+    for (const QString &name : QProcessEnvironment::systemEnvironment().keys()) {
+        if (name.startsWith(u"GIT_"_s))
+            environment.insert(name, std::nullopt);
+    }
+    environment.insert(u"GIT_OPTIONAL_LOCKS"_s, u"0"_s);
+    return environment;
+}
+
 } // namespace
+
+void VLSend::setGitDeadlineForTesting(double seconds)
+{
+    gitDeadline = seconds > 0 ? seconds : 20;
+}
 
 void VLSend::refresh(const QString &project)
 {
     ++m_refreshes;
     // The model lives for the process, so the task may hold it; only the last step touches it.
     VLSend *self = this;
-    (void)QtConcurrent::run([self, project] {
+    (void)QtConcurrent::run(&VLToolPool::shared(), [self, project] {
         const Versions available = readVersions(project);
         const QHash<QString, QString> onPhones = readKorHistory(project);
         QMetaObject::invokeMethod(
@@ -71,10 +96,11 @@ VLSend::Versions VLSend::readVersions(const QString &project)
         if (const std::optional<QByteArray> script = SettingsFile::read(folder + u"/build.sh"_s)) {
             const std::optional<QString> version = macVersion(QString::fromUtf8(*script));
             // git writes only to standard error in a folder that is no repository: no count then.
+            // A repository that hangs git (a pipe for .git/HEAD) gives no count at the deadline.
             const VLRun::Out out = VLRun::run(ToolTable::path(u"/usr/bin/git"_s),
-                { u"-C"_s, folder, u"rev-list"_s, u"--count"_s, u"HEAD"_s }, std::nullopt,
-                std::numeric_limits<double>::infinity(), VLRun::defaultKept, VLRun::Errors::discarded);
-            const QString count = out.started ? out.text.trimmed() : QString();
+                { u"-C"_s, folder, u"rev-list"_s, u"--count"_s, u"HEAD"_s }, std::nullopt, gitDeadline.load(),
+                keptCount, VLRun::Errors::discarded, gitEnvironment());
+            const QString count = out.started && !out.timedOut ? out.text.trimmed() : QString();
             QStringList parts;
             if (version)
                 parts << *version;

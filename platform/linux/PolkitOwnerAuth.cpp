@@ -1,6 +1,7 @@
-#include "platform/OwnerAuth.h"
+#include "platform/linux/PolkitOwnerAuth.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -11,66 +12,80 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// polkit's checker, asked about this process for an action every system has, with an agent
-// allowed to ask the user. Without an authority, an agent or an answer in time, it is a refusal.
 constexpr int answerTimeoutMs = 120000;
 constexpr qsizetype sayLimit = 4096;
-const QString checker = u"/usr/bin/pkcheck"_s;
-const QString action = u"org.freedesktop.policykit.exec"_s;
 
-class PolkitOwnerAuth final : public OwnerAuth
+// The refusal when polkit does not know the action: asking anyway would only bring its error.
+QString noAction()
 {
-public:
-    // polkit shows its own text for the action; the reason is not passed on.
-    void ask(const QString &reason, Reply reply) override
-    {
-        Q_UNUSED(reason)
-        auto *process = new QProcess(QCoreApplication::instance());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setStandardInputFile(QProcess::nullDevice());
-        auto done = std::make_shared<bool>(false);
-        const auto finish = [process, reply, done](const Answer &result) {
-            if (*done)
-                return;
-            *done = true;
-            process->disconnect();
-            if (process->state() != QProcess::NotRunning)
-                process->kill();
-            process->deleteLater();
-            answer(reply, result);
-        };
-        // What the checker says is kept to its first lines: only they are shown, and nothing it
-        // writes piles up meanwhile.
-        auto said = std::make_shared<QByteArray>();
-        const auto keep = [process, said] {
-            const QByteArray piece = process->readAll();
-            said->append(piece.left(std::max<qsizetype>(0, sayLimit - said->size())));
-        };
-        QObject::connect(process, &QProcess::readyRead, process, keep);
-        QObject::connect(
-            process, &QProcess::finished, process, [finish, keep, said](int code, QProcess::ExitStatus how) {
-                if (how == QProcess::NormalExit && code == 0) {
-                    finish({ true, {} });
-                    return;
-                }
-                keep();
-                const QString text = QString::fromUtf8(*said).trimmed();
-                finish({ false, text.isEmpty() ? u"pkcheck: код %1"_s.arg(code) : text });
-            });
-        QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                finish({ false, u"pkcheck: "_s + process->errorString() });
-        });
-        QTimer::singleShot(answerTimeoutMs, process, [finish] { finish({ false, u"pkcheck: нет ответа"_s }); });
-        process->start(checker,
-            { u"--action-id"_s, action, u"--process"_s, QString::number(QCoreApplication::applicationPid()),
-                u"--allow-user-interaction"_s });
-    }
-};
+    return u"в polkit нет действия "_s + PolkitOwnerAuth::action + u" — его ставит scripts/deps"_s;
+}
 
 OwnerAuth *s_override = nullptr;
 
 } // namespace
+
+PolkitOwnerAuth::PolkitOwnerAuth()
+    : PolkitOwnerAuth(Setup())
+{ }
+
+PolkitOwnerAuth::PolkitOwnerAuth(Setup setup)
+    : m_setup(std::move(setup))
+{ }
+
+void PolkitOwnerAuth::ask(const QString &reason, Reply reply)
+{
+    Q_UNUSED(reason)
+    const bool known = std::any_of(m_setup.actionFolders.cbegin(), m_setup.actionFolders.cend(),
+        [](const QString &folder) { return QFileInfo(folder + u"/"_s + action + u".policy"_s).isFile(); });
+    if (!known) {
+        answer(std::move(reply), { false, noAction() });
+        return;
+    }
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto done = std::make_shared<bool>(false);
+    const auto finish = [process, reply, done](const Answer &result) {
+        if (*done)
+            return;
+        *done = true;
+        process->disconnect();
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+        process->deleteLater();
+        answer(reply, result);
+    };
+    // What the checker says is kept to its first lines: only they are shown, and nothing it
+    // writes piles up meanwhile.
+    auto said = std::make_shared<QByteArray>();
+    const auto keep = [process, said] {
+        const QByteArray piece = process->readAll();
+        said->append(piece.left(std::max<qsizetype>(0, sayLimit - said->size())));
+    };
+    QObject::connect(process, &QProcess::readyRead, process, keep);
+    QObject::connect(process, &QProcess::finished, process, [finish, keep, said](int code, QProcess::ExitStatus how) {
+        if (how == QProcess::NormalExit && code == 0) {
+            finish({ true, {} });
+            return;
+        }
+        keep();
+        const QString text = QString::fromUtf8(*said).trimmed();
+        // The file is there but the authority has not read it (or refuses it).
+        if (text.contains(action + u" is not registered"_s))
+            finish({ false, noAction() });
+        else
+            finish({ false, text.isEmpty() ? u"pkcheck: код %1"_s.arg(code) : text });
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish({ false, u"pkcheck: "_s + process->errorString() });
+    });
+    QTimer::singleShot(answerTimeoutMs, process, [finish] { finish({ false, u"pkcheck: нет ответа"_s }); });
+    process->start(m_setup.checker,
+        { u"--action-id"_s, action, u"--process"_s, QString::number(QCoreApplication::applicationPid()),
+            u"--allow-user-interaction"_s });
+}
 
 OwnerAuth &OwnerAuth::shared()
 {

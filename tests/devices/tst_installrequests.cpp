@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(VLDevice)
+
 namespace {
 
 const VLDevice studio { u"node-7"_s, u"Студия"_s, VLDevice::Kind::mac, true, {} };
@@ -47,6 +49,9 @@ private slots:
     void queuedPhoneStoppedIsNeverInstalled();
     void cancelStopsTheRunningTool();
     void cancelOfAMacChangesNothing();
+    void oddNamesReachNeitherTheOwnerNorATool_data();
+    void oddNamesReachNeitherTheOwnerNorATool();
+    void oddDevicesAreLeftOutOfARequestForMany();
 
 private:
     void useTool(const QByteArray &script)
@@ -233,6 +238,79 @@ void TestInstallRequests::cancelOfAMacChangesNothing()
     model.cancel(u"lamp"_s, studio);
     QCOMPARE(model.jobs(), jobs);
     QVERIFY(m_finished.isEmpty());
+}
+
+void TestInstallRequests::oddNamesReachNeitherTheOwnerNorATool_data()
+{
+    QTest::addColumn<QString>("way"); // install, many or phone
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<VLDevice>("device");
+    QTest::addColumn<QString>("result");
+
+    const VLDevice option { u"--help"_s, u"Странный"_s, VLDevice::Kind::iphone, true, {} };
+    const VLDevice optionMac { u"-x"_s, u"Странный Мак"_s, VLDevice::Kind::mac, true, {} };
+    const QString project = u"✗ Такое имя проекта %1 не передаю: «%2»"_s;
+    const QString device = u"✗ Такой id устройства %1 не передаю: «%2»"_s;
+    QTest::newRow("install: an option") << u"install"_s << u"-rf"_s << iphone << project.arg(u"Корвиду"_s, u"-rf"_s);
+    QTest::newRow("install: a path") << u"install"_s << u"../../x"_s << iphone
+                                     << project.arg(u"Корвиду"_s, u"../../x"_s);
+    QTest::newRow("install: a bar") << u"install"_s << u"lamp|IP"_s << iphone
+                                    << project.arg(u"Корвиду"_s, u"lamp|IP"_s);
+    QTest::newRow("install: empty") << u"install"_s << QString() << iphone << project.arg(u"Корвиду"_s, QString());
+    QTest::newRow("install: on a Mac") << u"install"_s << u".."_s << studio << project.arg(u"Тальву"_s, u".."_s);
+    QTest::newRow("install: a device like an option")
+        << u"install"_s << u"lamp"_s << option << device.arg(u"Корвиду"_s, u"--help"_s);
+    QTest::newRow("install: a Mac like an option")
+        << u"install"_s << u"lamp"_s << optionMac << device.arg(u"Тальву"_s, u"-x"_s);
+    QTest::newRow("many: an option") << u"many"_s << u"-rf"_s << pixel << project.arg(u"Корвиду"_s, u"-rf"_s);
+    QTest::newRow("many: a device like an option")
+        << u"many"_s << u"lamp"_s << option << device.arg(u"Корвиду"_s, u"--help"_s);
+    QTest::newRow("phone: an option") << u"phone"_s << u"-rf"_s << iphone << project.arg(u"Корвиду"_s, u"-rf"_s);
+    QTest::newRow("phone: a path") << u"phone"_s << u"a/b"_s << iphone << project.arg(u"Корвиду"_s, u"a/b"_s);
+    QTest::newRow("phone: a device like an option")
+        << u"phone"_s << u"lamp"_s << option << device.arg(u"Корвиду"_s, u"--help"_s);
+}
+
+// A project goes to a tool only as one plain folder name, a device id never as an option: refused
+// at once, before the owner is asked and before any tool or node app hears of it.
+void TestInstallRequests::oddNamesReachNeitherTheOwnerNorATool()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, project);
+    QFETCH(VLDevice, device);
+    QFETCH(QString, result);
+    useTool("echo \"$@\" >> '" + logTo() + "'\n");
+    VLElsewhere &model = VLElsewhere::shared();
+    const QString key = VLElsewhere::key(project, device);
+    if (way == u"install"_s)
+        model.install(project, u"Лампа"_s, device, true, u"Тосслайн"_s);
+    else if (way == u"many"_s)
+        model.installMany(project, u"Лампа"_s, { device }, u"Тосслайн"_s);
+    else
+        model.installPhone(project, device, true, key);
+    QVERIFY(m_owner->reasons.isEmpty());
+    m_owner->grant();
+    deliver();
+    QCOMPARE(model.jobs().value(key), (VLInstallJob { VLInstallJob::State::failed, {}, result }));
+    QTest::qWait(100);
+    QVERIFY(model.procs.isEmpty());
+    QCOMPARE(log(), QByteArray());
+    QVERIFY(m_finished.isEmpty());
+}
+
+void TestInstallRequests::oddDevicesAreLeftOutOfARequestForMany()
+{
+    const VLDevice option { u"--help"_s, u"Странный"_s, VLDevice::Kind::iphone, true, {} };
+    useTool("echo \"$4\" >> '" + logTo() + "'\n");
+    VLElsewhere &model = VLElsewhere::shared();
+    model.installMany(u"lamp"_s, u"Лампа"_s, { option, iphone }, u"Тосслайн"_s);
+    QCOMPARE(m_owner->reasons, QStringList { u"установить «Лампа» на все мои устройства (1)"_s });
+    QCOMPARE(model.jobs().value(keyOf(option)),
+        (VLInstallJob { VLInstallJob::State::failed, {}, u"✗ Такой id устройства Корвиду не передаю: «--help»"_s }));
+    m_owner->grant();
+    QTRY_COMPARE_WITH_TIMEOUT(model.jobs().value(keyOf(iphone)).state, VLInstallJob::State::done, 10000);
+    QCOMPARE(log(), QByteArray("IP-1\n"));
+    QCOMPARE(m_finished, QStringList { u"IP-1"_s });
 }
 
 QTEST_GUILESS_MAIN(TestInstallRequests)

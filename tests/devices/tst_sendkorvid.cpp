@@ -8,8 +8,11 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +51,15 @@ private slots:
     void linkAsksTheOwnerFirst();
     void linkRecordsTheVersionButNeverTheLink();
     void aProjectThatLooksLikeAnOptionNeverReachesTheTool();
+    void theRecordKeepsNoAddress_data();
+    void theRecordKeepsNoAddress();
+    void aToolThatNeverEndsIsStoppedAtItsDeadline_data();
+    void aToolThatNeverEndsIsStoppedAtItsDeadline();
+    void slowToolRunsLeaveTheSharedPoolFree();
+    void statusKeepsAFewHundredCharacters_data();
+    void statusKeepsAFewHundredCharacters();
+    void linksAreAHandfulOfSensibleAddresses_data();
+    void linksAreAHandfulOfSensibleAddresses();
 
     void buildInBackground_data();
     void buildInBackground();
@@ -104,6 +116,7 @@ void TestSendKorvid::init()
 
 void TestSendKorvid::cleanup()
 {
+    VLSend::setKorDeadlineForTesting(0);
     VLSend::waitForSaves();
     VLElsewhere::setKorBinCandidatesForTesting({});
     m_owner.reset();
@@ -351,6 +364,209 @@ void TestSendKorvid::aProjectThatLooksLikeAnOptionNeverReachesTheTool()
     }
     QCOMPARE(m_owner->waiting(), 0);
     QVERIFY(!korRan());
+}
+
+void TestSendKorvid::theRecordKeepsNoAddress_data()
+{
+    QTest::addColumn<QByteArray>("validity");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("address after the words")
+        << "Действует до 30.10 16:40 — " + link1 << u"Действует до 30.10 16:40 —"_s;
+    QTest::newRow("address without a blank before it")
+        << "Действует:" + link2 + " до 30.10" << u"Действует: до 30.10"_s;
+    QTest::newRow("other schemes and upper case")
+        << QByteArray("Действует до 30.10, HTTPS://H/I/X.Wd7m и itms-services://?url=x.Wd7m тоже")
+        << u"Действует до 30.10, и тоже"_s;
+}
+
+// The validity line is shown whole, but the book, a file that outlives the link, keeps no address.
+void TestSendKorvid::theRecordKeepsNoAddress()
+{
+    QFETCH(QByteArray, validity);
+    QFETCH(QString, result);
+    useKor("iPhone: " + link1 + "\n" + validity + "\n", 0);
+    VLSend &model = VLSend::shared();
+    model.link(project, name, VLDevice::Kind::iphone);
+    QTRY_COMPARE(m_owner->waiting(), 1);
+    m_owner->grant();
+    QTRY_COMPARE(current().state, VLSendStatus::State::done);
+    QVERIFY(current().text.endsWith(QString::fromUtf8(validity)));
+    QCOMPARE(records().size(), 1);
+    QCOMPARE(records().first().result, result);
+    VLSend::waitForSaves();
+    const QByteArray book = readFile(VLSend::file());
+    QVERIFY(book.contains("Ссылка iPhone"));
+    QVERIFY(!book.contains("://"));
+    QVERIFY(!book.contains("Wd7m") && !book.contains("Q2x9"));
+}
+
+void TestSendKorvid::aToolThatNeverEndsIsStoppedAtItsDeadline_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the tool itself") << u"kor"_s << u"Корвид не ответил за 1 с"_s;
+    QTest::newRow("link") << u"link"_s << u"✗ Корвид не ответил за 1 с"_s;
+    QTest::newRow("pin") << u"pin"_s << u"✗ Корвид не ответил за 1 с"_s;
+    QTest::newRow("wifi") << u"wifi"_s << u"✗ Корвид не ответил за 1 с"_s;
+}
+
+void TestSendKorvid::aToolThatNeverEndsIsStoppedAtItsDeadline()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    // Prints a link first, as a tool that hangs after its answer would.
+    const QString tool = m_tools->script("echo 'iPhone: " + link1 + "'\nexec sleep 30");
+    VLElsewhere::setKorBinCandidatesForTesting({ tool });
+    VLSend::setKorDeadlineForTesting(1);
+    VLSend &model = VLSend::shared();
+    QElapsedTimer clock;
+    clock.start();
+    if (way == u"kor"_s) {
+        const VLSend::KorOut out = VLSend::kor({ u"ota"_s, project });
+        QVERIFY(out.code != 0);
+        QCOMPARE(out.text, text);
+    } else {
+        if (way == u"link"_s) {
+            model.link(project, name, VLDevice::Kind::iphone);
+            QTRY_COMPARE(m_owner->waiting(), 1);
+            m_owner->grant();
+        } else if (way == u"pin"_s) {
+            model.buildInBackground(project);
+        } else {
+            model.wifi(project, name);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(current().state == VLSendStatus::State::failed, 15000);
+        QCOMPARE(current().text, text);
+        QVERIFY(current().links.isEmpty());
+        QVERIFY(records().isEmpty());
+    }
+    qInfo("ended after %lld ms", qlonglong(clock.elapsed()));
+    QVERIFY(clock.elapsed() < 15000);
+}
+
+// The tools run on threads of their own: while they hang, the shared pool that pairing and
+// copies use still starts its work at once.
+void TestSendKorvid::slowToolRunsLeaveTheSharedPoolFree()
+{
+    const QString tool = m_tools->script("exec sleep 3");
+    VLElsewhere::setKorBinCandidatesForTesting({ tool });
+    VLSend &model = VLSend::shared();
+    const int runs = QThreadPool::globalInstance()->maxThreadCount() + 2;
+    for (int i = 0; i < runs; ++i)
+        model.wifi(u"p%1"_s.arg(i), name);
+    QTest::qWait(300); // the runs take their threads
+    // Waiting on a future would run the work on this thread: the pool is watched from the loop.
+    auto started = std::make_shared<std::atomic<qint64>>(-1);
+    QElapsedTimer clock;
+    clock.start();
+    QThreadPool::globalInstance()->start([started, clock] { *started = clock.elapsed(); });
+    QVERIFY(QTest::qWaitFor([started] { return *started >= 0; }, 20000));
+    qInfo("%d slow runs: the shared pool started its work after %lld ms", runs, qlonglong(started->load()));
+    QVERIFY2(*started < 1000, qPrintable(QString::number(started->load())));
+    for (int i = 0; i < runs; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(model.status().value(u"p%1"_s.arg(i)).state != VLSendStatus::State::running, 20000);
+}
+
+void TestSendKorvid::statusKeepsAFewHundredCharacters_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("starts");
+
+    const QByteArray endless(2048, 'x');
+    const QByteArray lines = QByteArray("собираю\n").repeated(300);
+    QTest::newRow("link: a 2 KB line without blanks") << u"link"_s << endless << 1 << u"✗ xxx"_s;
+    QTest::newRow("link: only the first line") << u"link"_s << "нет подписи\n" + endless << 1 << u"✗ нет подписи"_s;
+    QTest::newRow("link: a 2 KB validity line")
+        << u"link"_s << "iPhone: " + link1 + "\nДействует " + endless << 0 << u"✓ iPhone: открой"_s;
+    QTest::newRow("pin: many lines") << u"pin"_s << lines << 2 << u"✗ собираю\nсобираю"_s;
+    QTest::newRow("pin: a 2 KB line") << u"pin"_s << endless << 2 << u"✗ xxx"_s;
+    QTest::newRow("wifi: a 2 KB line") << u"wifi"_s << endless << 1 << u"✗ xxx"_s;
+}
+
+// What the tool prints reaches the panel as one line of a few hundred characters at most (pin: the
+// output, cut), however long its lines.
+void TestSendKorvid::statusKeepsAFewHundredCharacters()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, output);
+    QFETCH(int, code);
+    QFETCH(QString, starts);
+    useKor(output, code);
+    VLSend &model = VLSend::shared();
+    if (way == u"link"_s) {
+        model.link(project, name, VLDevice::Kind::iphone);
+        QTRY_COMPARE(m_owner->waiting(), 1);
+        m_owner->grant();
+        QTRY_VERIFY(current().state != VLSendStatus::State::running);
+    } else if (way == u"pin"_s) {
+        model.buildInBackground(project);
+        QTRY_VERIFY(current().state == VLSendStatus::State::failed);
+    } else {
+        model.wifi(project, name);
+        QTRY_VERIFY(current().state != VLSendStatus::State::running);
+    }
+    const QString text = current().text;
+    QVERIFY2(text.startsWith(starts), qPrintable(text.left(80)));
+    QVERIFY2(text.size() <= 450, qPrintable(QString::number(text.size())));
+    QVERIFY(text.endsWith(u"…"_s) || text.size() < 300);
+    if (way != u"pin"_s)
+        QVERIFY(!text.contains(u'\n'));
+    for (const VLSendRecord &record : records())
+        QVERIFY(record.result.size() <= 400);
+}
+
+void TestSendKorvid::linksAreAHandfulOfSensibleAddresses_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("addresses"); // the first ones expected, in order
+    QTest::addColumn<int>("count");
+
+    QByteArray flood;
+    for (int i = 0; i < 2000; ++i)
+        flood += "Дом " + QByteArray::number(i) + ": http://192.168.1.20:4791/" + QByteArray::number(i) + "\n";
+    const QByteArray absurd = "http://h/" + QByteArray(10000, 'a');
+    const QByteArray noQr = "http://h/" + QByteArray(3000, 'b');
+    QTest::newRow("link: 2,000 links") << u"link"_s << flood
+                                       << QStringList { u"http://192.168.1.20:4791/0"_s,
+                                              u"http://192.168.1.20:4791/1"_s }
+                                       << 6;
+    QTest::newRow("wifi: 2,000 links") << u"wifi"_s << flood
+                                       << QStringList { u"http://192.168.1.20:4791/0"_s,
+                                              u"http://192.168.1.20:4791/1"_s }
+                                       << 2;
+    QTest::newRow("link: an absurd address is dropped") << u"link"_s << "Дом: " + absurd + "\niPhone: " + link1 + "\n"
+                                                        << QStringList { QString::fromLatin1(link1) } << 1;
+    QTest::newRow("wifi: an absurd address is dropped") << u"wifi"_s << absurd + "\nhttp://192.168.1.20:4791/\n"
+                                                        << QStringList { u"http://192.168.1.20:4791/"_s } << 1;
+    QTest::newRow("link: too long for a QR code is kept") << u"link"_s << "Дом: " + noQr + "\n"
+                                                          << QStringList { QString::fromLatin1(noQr) } << 1;
+}
+
+void TestSendKorvid::linksAreAHandfulOfSensibleAddresses()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, addresses);
+    QFETCH(int, count);
+    useKor(output, 0);
+    VLSend &model = VLSend::shared();
+    if (way == u"link"_s) {
+        model.link(project, name, VLDevice::Kind::iphone);
+        QTRY_COMPARE(m_owner->waiting(), 1);
+        m_owner->grant();
+    } else {
+        model.wifi(project, name);
+    }
+    QTRY_VERIFY(current().state != VLSendStatus::State::running);
+    QCOMPARE(current().state, VLSendStatus::State::done);
+    const QList<VLSendLink> links = current().links;
+    QCOMPARE(links.size(), count);
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        QVERIFY(links[i].address == addresses[i]);
 }
 
 void TestSendKorvid::buildInBackground_data()

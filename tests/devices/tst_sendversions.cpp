@@ -5,9 +5,16 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +75,8 @@ private slots:
     void readVersions();
     void korHistoryGoesByTheAppNameOfTheReadinessFile();
     void refreshReplacesTheProjectsEntriesWhole();
+    void aHeadThatIsAPipeEndsTheRefreshAtGitsDeadline();
+    void gitVariablesOfThisProcessLeadNowhereElse();
 
     void installedAndVerdict_data();
     void installedAndVerdict();
@@ -84,6 +93,21 @@ private:
                 + arguments,
             input, 30);
         return out.started && out.code == 0;
+    }
+    // A repository of `commits` empty commits in the folder; true when git made it.
+    static bool repository(const QString &folder, int commits)
+    {
+        const auto run = [&folder](const QStringList &arguments, const std::optional<QString> &input) {
+            const VLRun::Out out
+                = VLRun::run(u"/usr/bin/git"_s, QStringList { u"-C"_s, folder } + arguments, input, 30);
+            return out.started && out.code == 0;
+        };
+        QString stream;
+        for (int i = 0; i < commits; ++i)
+            stream
+                += u"commit refs/heads/main\ncommitter t <t@example.org> %1 +0000\ndata 1\nx\n\n"_s.arg(1700000000 + i);
+        return QDir().mkpath(folder) && run({ u"init"_s, u"-q"_s, u"-b"_s, u"main"_s }, std::nullopt)
+            && run({ u"fast-import"_s, u"--quiet"_s }, stream);
     }
     // Refreshes the project and waits until its result has landed.
     static void refreshed()
@@ -277,6 +301,65 @@ void TestSendVersions::refreshReplacesTheProjectsEntriesWhole()
     QVERIFY(model.korInstalled().contains(project));
     QVERIFY(model.versions().contains(project));
     QVERIFY(model.versions().value(project).isEmpty());
+}
+
+// git opens a pipe named .git/HEAD and waits for a writer that never comes: the refresh still
+// lands at git's deadline, without the count, and the refreshes that wait hold no thread of the
+// shared pool.
+void TestSendVersions::aHeadThatIsAPipeEndsTheRefreshAtGitsDeadline()
+{
+    QVERIFY(writeFile(projectFile(u"build.sh"_s), "VERSION=1.0\n"));
+    QVERIFY(QDir().mkpath(projectFile(u".git/objects"_s)));
+    QVERIFY(QDir().mkpath(projectFile(u".git/refs"_s)));
+    const QByteArray head = QFile::encodeName(projectFile(u".git/HEAD"_s));
+    QCOMPARE(::mkfifo(head.constData(), 0600), 0);
+    // Whatever the outcome, a git still waiting is let go at the end.
+    const auto release = qScopeGuard([head] {
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::open(head.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                break;
+            ::close(fd);
+            QTest::qWait(20);
+        }
+    });
+    VLSend::setGitDeadlineForTesting(2);
+    const auto restore = qScopeGuard([] { VLSend::setGitDeadlineForTesting(0); });
+
+    VLSend &model = VLSend::shared();
+    QElapsedTimer clock;
+    clock.start();
+    const int refreshes = QThreadPool::globalInstance()->maxThreadCount() + 2;
+    for (int i = 0; i < refreshes; ++i)
+        model.refresh(project);
+    QTest::qWait(300); // the refreshes reach git
+    // Waiting on a future would run the work on this thread: the pool is watched from the loop.
+    auto started = std::make_shared<std::atomic<qint64>>(-1);
+    QElapsedTimer asked;
+    asked.start();
+    QThreadPool::globalInstance()->start([started, asked] { *started = asked.elapsed(); });
+    QVERIFY(QTest::qWaitFor([started] { return *started >= 0; }, 20000));
+    qInfo("%d refreshes waiting in git: the shared pool started its work after %lld ms", refreshes,
+        qlonglong(started->load()));
+    QVERIFY2(*started < 1000, qPrintable(QString::number(started->load())));
+
+    QTRY_VERIFY_WITH_TIMEOUT(model.versions().contains(project), 15000);
+    qInfo("the first refresh landed after %lld ms", qlonglong(clock.elapsed()));
+    QCOMPARE(model.versions().value(project).value(VLDevice::Kind::mac), u"1.0"_s);
+}
+
+// The count is the project folder's own, whatever git variables this process was started with.
+void TestSendVersions::gitVariablesOfThisProcessLeadNowhereElse()
+{
+    QVERIFY(writeFile(projectFile(u"build.sh"_s), "VERSION=1.0\n"));
+    QVERIFY(repository(projectFile({}), 1));
+    const QString other = m_home->file(u"other"_s);
+    QVERIFY(repository(other, 3));
+    qputenv("GIT_DIR", QFile::encodeName(other + u"/.git"_s));
+    const auto restore = qScopeGuard([] { qunsetenv("GIT_DIR"); });
+    QCOMPARE(VLSend::readVersions(project).value(VLDevice::Kind::mac), u"1.0 (1)"_s);
+    refreshed();
+    QCOMPARE(VLSend::shared().versions().value(project).value(VLDevice::Kind::mac), u"1.0 (1)"_s);
 }
 
 void TestSendVersions::installedAndVerdict_data()

@@ -40,6 +40,16 @@ QString historyLine(const VLSendRecord &record)
     return line;
 }
 
+// A text that comes from the installer's tool asks for no width of its own: it wraps within what
+// the panel has, so a word of hundreds of characters never widens the panel.
+void wrapsInThePanel(QWidget *label)
+{
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    label->setMinimumWidth(40);
+}
+
 } // namespace
 
 VLSendCapsule *VLSendPanel::way(const QString &title, const QString &tooltip, QWidget *parent)
@@ -133,6 +143,7 @@ VLSendPanel::VLSendPanel(const std::optional<QString> &project, const QString &n
     m_statusWorking->setObjectName(u"statusWorking"_s);
     statusLine->addWidget(m_statusWorking, 0, Qt::AlignTop);
     m_statusText = vlSendText(u"statusText"_s, VLSendFonts::caption2(QFont::DemiBold), true, m_status);
+    wrapsInThePanel(m_statusText);
     statusLine->addWidget(m_statusText, 1, Qt::AlignTop);
     status->addLayout(statusLine);
     m_build = way(u"🔨 Собрать в фоне"_s, u"Корвид соберёт apk/ipa под платформу и будет держать готовым"_s, m_status);
@@ -281,8 +292,8 @@ void VLSendPanel::showStatus(const std::optional<VLSendStatus> &status)
         VLLabel *address = vlSendText(u"linkAddress"_s, mono, true, row);
         address->setText(link.address);
         address->setInk(secondaryInk);
-        address->setMaxLines(3);
-        address->setMinimumWidth(40); // an address breaks anywhere, not only between words
+        address->setMaxLines(3); // an address breaks anywhere, not only between words
+        wrapsInThePanel(address);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         words->addWidget(address);
         VLSendCapsule *copy = way(u"📋 Скопировать"_s, u"Скопировать ссылку"_s, row);
