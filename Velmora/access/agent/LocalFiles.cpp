@@ -1,5 +1,6 @@
 #include "Velmora/access/agent/LocalFiles.h"
 
+#include "Velmora/core/FileTime.h"
 #include "platform/PrivateFolder.h"
 #include "platform/WriteAll.h"
 
@@ -67,11 +68,6 @@ void check(const VLPathFilter &guard, const QString &realPath)
 {
     if (guard && (realPath.isEmpty() || !guard(realPath)))
         throw VLFilesError::denied(VLLocalFiles::refusal());
-}
-
-double seconds(const struct stat &info)
-{
-    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
 }
 
 bool sameItem(const struct stat &a, const struct stat &b)
@@ -186,7 +182,7 @@ VLFileEntry entryOf(const QString &path, const struct stat &followed, const stru
     result.isDir = S_ISDIR(followed.st_mode);
     if (own) {
         result.size = qint64(own->st_size);
-        result.mtime = seconds(*own);
+        result.mtime = VLFileTime::modified(*own);
     }
     return result;
 }
