@@ -208,10 +208,11 @@ std::pair<QList<VLSpecCommit>, std::optional<QDateTime>> VLSpecsScanner::git(con
         commits.append(commit);
     }
 
+    // "--" ends the revisions, so that a file named HEAD in the work tree leaves HEAD a revision.
     std::optional<qint64> earliest;
-    const QString roots
-        = run({ QStringLiteral("-C"), folder, QStringLiteral("log"), QStringLiteral("--no-show-signature"),
-            QStringLiteral("--max-parents=0"), QStringLiteral("--format=%ct"), QStringLiteral("HEAD") });
+    const QString roots = run({ QStringLiteral("-C"), folder, QStringLiteral("log"),
+        QStringLiteral("--no-show-signature"), QStringLiteral("--max-parents=0"), QStringLiteral("--format=%ct"),
+        QStringLiteral("HEAD"), QStringLiteral("--") });
     for (const QString &line : roots.split(u'\n', Qt::SkipEmptyParts)) {
         bool number = false;
         const qint64 seconds = line.toLongLong(&number);

@@ -61,6 +61,7 @@ private slots:
     void unchangedFolderStartsNothing();
     void cutShortGitIsTriedAgain();
     void noGitNoCommits();
+    void realRepository_data();
     void realRepository();
     void scanKeepsFoldersWithTz();
 
@@ -222,12 +223,23 @@ void TestSpecsScanner::noGitNoCommits()
     QCOMPARE(ToolTable::path(QStringLiteral("/usr/bin/git")), QStringLiteral("/usr/bin/git"));
 }
 
+void TestSpecsScanner::realRepository_data()
+{
+    QTest::addColumn<QString>("file"); // one more file in the work tree
+    QTest::newRow("plain") << QString();
+    // A file whose name is also a revision must not make git's revision ambiguous.
+    QTest::newRow("a file named HEAD") << QStringLiteral("HEAD");
+}
+
 void TestSpecsScanner::realRepository()
 {
+    QFETCH(QString, file);
     if (!QFileInfo(QStringLiteral("/usr/bin/git")).isExecutable())
         QSKIP("git is not installed");
     const QString app = m_root + QStringLiteral("/app");
     QVERIFY(QDir().mkpath(app));
+    if (!file.isEmpty())
+        write(app + u'/' + file, "ref: nothing");
     const VLRun::Environment fixed {
         { QStringLiteral("GIT_COMMITTER_DATE"), QStringLiteral("@1700000000 +0000") },
         { QStringLiteral("GIT_AUTHOR_DATE"), QStringLiteral("@1700000000 +0000") },
