@@ -1,5 +1,6 @@
 #include "Velmora/core/Quit.h"
 
+#include "Velmora/core/Run.h"
 #include "platform/RunningApps.h"
 
 #include <QAction>
@@ -34,6 +35,9 @@ void endProcess()
         exitFunction()(0);
         return;
     }
+    // Exit handlers are skipped below, so the tools still running are ended here: none outlives
+    // the app.
+    VLRun::endAll(std::chrono::milliseconds(0));
     // The application object may still be alive on main's stack: skip static destructors. The
     // main thread may be stuck holding a stream, so a stream is flushed only when it is free.
     for (FILE *stream : { stdout, stderr }) {

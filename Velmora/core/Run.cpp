@@ -1,18 +1,23 @@
 #include "Velmora/core/Run.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -114,6 +119,63 @@ private:
     bool m_pendingBefore = false;
 };
 
+// The children of the runs still going, each the leader of a process group of its own, so that
+// the application's end can end them. A child stays listed until its run has seen it end and
+// before it is reaped: while listed its id cannot pass to another process, so a signal to its
+// group never reaches a stranger.
+struct Children {
+    std::mutex lock;
+    std::vector<pid_t> running;
+    bool closing = false; // the application quits: no more children
+    pid_t owner = getpid(); // a forked copy of this process has no children of these
+    std::atomic<QCoreApplication *> hooked { nullptr };
+};
+
+Children &children()
+{
+    // Never destroyed: a run on another thread may still end while the process exits.
+    static auto *made = new Children;
+    return *made;
+}
+
+void forget(pid_t pid)
+{
+    Children &c = children();
+    const std::lock_guard<std::mutex> locker(c.lock);
+    c.running.erase(std::remove(c.running.begin(), c.running.end(), pid), c.running.end());
+}
+
+// Ties the children's end to the application's: its event loop ending and the process exiting.
+void hookQuit()
+{
+    static const bool atExit = [] {
+        std::atexit([] { VLRun::endAll(std::chrono::milliseconds(0)); });
+        return true;
+    }();
+    (void)atExit;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && children().hooked.exchange(app) != app)
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { VLRun::endAll(VLRun::quitGrace); });
+}
+
+// A line feed before the last byte starts the kept tail after it; without one the last line is
+// longer than the tail, which then starts at the first whole character.
+void keepLastLines(QByteArray &bytes, qsizetype kept)
+{
+    if (bytes.size() <= kept)
+        return;
+    const qsizetype from = bytes.size() - kept - 1; // the byte before the tail tells whether it starts a line
+    const qsizetype feed = bytes.indexOf('\n', from);
+    qsizetype start = bytes.size() - kept;
+    if (feed >= 0 && feed < bytes.size() - 1) {
+        start = feed + 1;
+    } else {
+        for (int i = 0; i < 3 && start < bytes.size() && (uchar(bytes.at(start)) & 0xC0) == 0x80; ++i)
+            ++start;
+    }
+    bytes.remove(0, start);
+}
+
 void closeFd(int &fd)
 {
     if (fd >= 0)
@@ -143,10 +205,12 @@ VLRun::Out notStarted(const QString &program, int error)
 namespace VLRun {
 
 Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
-    qsizetype kept, Errors errors, const Environment &environment)
+    qsizetype kept, Errors errors, const Environment &environment, Keep keep)
 {
     // The deadline runs from the call, so that a slow start counts against it too.
     Guard guard(timeout);
+    hookQuit();
+    kept = std::max<qsizetype>(kept, 0);
 
     const QByteArray path = QFile::encodeName(program);
     QList<QByteArray> encoded { path };
@@ -219,7 +283,17 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data());
+    int failed = ECANCELED;
+    {
+        // Started and listed in one step, so that the application's end cannot fall between.
+        Children &c = children();
+        const std::lock_guard<std::mutex> locker(c.lock);
+        if (!c.closing) {
+            failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data());
+            if (failed == 0)
+                c.running.push_back(pid);
+        }
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     closeFd(output[1]);
@@ -274,8 +348,16 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
                         closeFd(output[0]);
                         continue;
                     }
-                    if (bytes.size() < kept)
-                        bytes.append(buffer, std::min<qsizetype>(n, kept - bytes.size()));
+                    if (keep == Keep::first) {
+                        if (bytes.size() < kept)
+                            bytes.append(buffer, std::min<qsizetype>(n, kept - bytes.size()));
+                    } else {
+                        bytes.append(buffer, n);
+                        // Cut back now and then, to the tail and the byte before it, so that
+                        // dropping costs little per byte read.
+                        if (kept < unlimited / 4 && bytes.size() > 2 * kept + 2 + qsizetype(sizeof buffer))
+                            bytes.remove(0, bytes.size() - kept - 1);
+                    }
                 } else {
                     const ssize_t n = write(feed[1], feedBytes.constData() + written,
                         size_t(std::min<qsizetype>(feedBytes.size() - written, 65536)));
@@ -297,33 +379,70 @@ Out run(const QString &program, const QStringList &arguments, const std::optiona
     }
 
     // The status is read only when waitpid gives it: a host that ignores SIGCHLD has the system
-    // reap its children, and then there is no status to read at all.
-    int status = 0;
-    bool statusRead = false;
+    // reap its children, and then there is no status to read at all. The child's end is first
+    // seen without reaping it, so that it leaves the list while its id is still its own.
+    bool ended = false;
     for (int pause = 1;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            statusRead = true;
+        siginfo_t info {};
+        const int seen = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (seen == 0 && info.si_pid == pid) {
+            ended = true;
             break;
         }
-        if (done < 0 && errno != EINTR)
+        if (seen < 0 && errno != EINTR)
             break;
         const int wait = guard.check();
         if (wait < 0) {
-            pid_t reaped;
-            while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
-            statusRead = reaped == pid;
+            int result;
+            while ((result = waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) { }
+            ended = result == 0;
             break;
         }
         usleep(useconds_t(std::min(pause, wait)) * 1000);
         pause = std::min(pause * 2, 50);
     }
+    forget(pid);
+    int status = 0;
+    bool statusRead = false;
+    if (ended) {
+        pid_t reaped;
+        while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+        statusRead = reaped == pid;
+    }
     // A child that ended in time is never signalled; a grandchild that outlived it and held the
     // output open past the deadline was, with the rest of the group.
     out.timedOut = guard.fired();
     out.code = statusRead ? exitCode(status) : unreadStatus;
+    if (keep == Keep::lastLines)
+        keepLastLines(bytes, kept);
     out.text = QString::fromUtf8(bytes);
     return out;
+}
+
+void endAll(std::chrono::milliseconds grace)
+{
+    Children &c = children();
+    if (getpid() != c.owner)
+        return;
+    {
+        const std::lock_guard<std::mutex> locker(c.lock);
+        c.closing = true;
+        for (const pid_t group : c.running)
+            kill(-group, SIGTERM);
+    }
+    // Each run takes its child off the list once it has ended.
+    const auto forceAt = Clock::now() + grace;
+    while (Clock::now() < forceAt) {
+        {
+            const std::lock_guard<std::mutex> locker(c.lock);
+            if (c.running.empty())
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::lock_guard<std::mutex> locker(c.lock);
+    for (const pid_t group : c.running)
+        kill(-group, SIGKILL);
 }
 
 } // namespace VLRun

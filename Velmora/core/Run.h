@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <limits>
 #include <optional>
 
@@ -39,6 +40,11 @@ inline constexpr int unreadStatus = -1;
 // device, for a listing that must hold only what the program printed as its result.
 enum class Errors { merged, discarded };
 
+// Which part of a long output a run keeps: its first `kept` bytes, or its last ones from the start
+// of a line (so that a cut never falls inside a character), for a caller that wants only how
+// the output ended. A last line longer than the bound keeps its end, from a whole character.
+enum class Keep { first, lastLines };
+
 // Changes to the environment the child inherits from this process: a name mapped to a value sets
 // that variable, a name mapped to nothing removes it. Empty: the child gets this process's
 // environment as it is.
@@ -48,10 +54,22 @@ using Environment = QMap<QString, std::optional<QString>>;
 // shell. `input` absent: the child's standard input is the null device; present: its UTF-8 bytes
 // are fed through a pipe, written while the output is read, and the pipe is then closed. At
 // `timeout` seconds after the call the child and every process of its session get SIGTERM, and
-// SIGKILL a short grace later. `kept` bounds the bytes of output kept (the first ones); the
-// rest is read and dropped so that the child never blocks on a full pipe. `errors` says where
-// standard error goes; `environment` changes what the child inherits. Never throws; safe on any thread.
+// SIGKILL a short grace later. `kept` bounds the bytes of output kept, the first ones or the last
+// ones as `keep` says; the rest is read and dropped so that the child never blocks on a full
+// pipe. `errors` says where standard error goes; `environment` changes what the child inherits.
+// Once the application quits (endAll) nothing more is started: the run gives code 127 and
+// started false. Never throws; safe on any thread.
 Out run(const QString &program, const QStringList &arguments, const std::optional<QString> &input, double timeout,
-    qsizetype kept = defaultKept, Errors errors = Errors::merged, const Environment &environment = {});
+    qsizetype kept = defaultKept, Errors errors = Errors::merged, const Environment &environment = {},
+    Keep keep = Keep::first);
+
+// The children of the runs still going end with the application: when its event loop ends (the
+// runner hooks itself to the application on its first run), when the process exits, and when the
+// quit's watchdog ends the process. Each child's whole process group is asked to end, and forced
+// to once `grace` has passed; from then on no run starts a child. Blocks for the grace at most.
+void endAll(std::chrono::milliseconds grace);
+// What a child asked to end at the application's quit may take before it is forced to: well
+// inside the 2 s after which the quit's watchdog ends the process.
+inline constexpr std::chrono::milliseconds quitGrace { 500 };
 
 } // namespace VLRun

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -19,6 +20,20 @@ namespace {
 const QString suffix = QStringLiteral(".noindex");
 const QString stampFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
 const QString versionPrefix = QStringLiteral("версия: ");
+
+// Only the script's last line is shown: what it printed before that is kept only as far back as
+// a long last line could reach.
+constexpr qsizetype keptOutput = 64 * 1024;
+
+// The file's text, or nothing when its bytes are no UTF-8 text.
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
 
 } // namespace
 
@@ -81,9 +96,10 @@ QList<Item> list(const QString &app, const QString &root)
         if (!QFileInfo::exists(appPath) && !QFileInfo(appPath).isSymLink())
             continue;
         QString version = parsed->version;
+        // A file that cannot be read, or whose bytes are no UTF-8 text, counts as empty.
         const std::optional<QByteArray> bytes = SettingsFile::read(backup + QStringLiteral("/ВЕРСИЯ.txt"));
-        const QStringList lines
-            = bytes ? QString::fromUtf8(*bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+        const std::optional<QString> text = bytes ? utf8Text(*bytes) : std::nullopt;
+        const QStringList lines = text ? text->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
         for (const QString &line : lines) {
             if (line.startsWith(versionPrefix)) {
                 version = line.mid(versionPrefix.size());
@@ -110,9 +126,10 @@ void rollback(const QString &app, const std::optional<Item> &item, const Done &d
     if (item)
         arguments << item->folder;
     QThreadPool::globalInstance()->start([arguments, done] {
-        // No time limit: the script closes the app, restores it and opens it again.
-        const VLRun::Out out = VLRun::run(
-            QStringLiteral("/bin/bash"), arguments, std::nullopt, std::numeric_limits<int>::max(), VLRun::unlimited);
+        // No time limit: the script closes the app, restores it and opens it again. Its output is
+        // kept from the start of a line, so a cut never falls inside a character.
+        const VLRun::Out out = VLRun::run(QStringLiteral("/bin/bash"), arguments, std::nullopt,
+            std::numeric_limits<int>::max(), keptOutput, VLRun::Errors::merged, {}, VLRun::Keep::lastLines);
         bool success = out.started && out.code == 0;
         QString text = out.text;
         if (!out.started)

@@ -19,8 +19,9 @@
 
 namespace {
 
-// The spec cache is the feed's own file and may be large; any real one stays well below this.
-constexpr qint64 specsCap = 256LL * 1024 * 1024;
+// The spec feed's cache is read at the feed's own cap, VLSpecsFile::readCap, beyond which the
+// feed writes none: the cache of a real catalogue stays below it (20,000 cards come to 69 MB).
+constexpr qint64 specsCap = 72LL * 1024 * 1024;
 
 struct Settings {
     QMutex lock;

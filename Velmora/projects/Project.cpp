@@ -256,7 +256,7 @@ std::optional<VLProjectsExport> decode(const QByteArray &bytes)
 
 std::optional<VLProjectsExport> load(const QString &path)
 {
-    const auto bytes = SettingsFile::read(path);
+    const auto bytes = SettingsFile::read(path, readCap);
     if (!bytes)
         return std::nullopt;
     return decode(*bytes);
@@ -274,7 +274,7 @@ void save(const VLProjectsExport &data, const QString &path)
             return;
     }
     const auto bytes = encode(data);
-    if (!bytes)
+    if (!bytes || bytes->size() > readCap)
         return;
     VLHubWriter::makeFolders(VLHubWriter::folderOf(path));
     VLHubWriter::writeAtomically(path, *bytes);

@@ -77,6 +77,10 @@ struct VLProjectsExport {
 // Reading and writing the projects file, which other programs of the suite read.
 namespace VLProjectsFile {
 
+// The largest file read: far above a real catalogue (20,000 projects with every field filled
+// come to 26 MB), and a bound on what a file put in its place can cost. No larger file is written.
+inline constexpr qint64 readCap = 32LL * 1024 * 1024;
+
 // Library/Application Support/Velmora/projects.json in the account's home folder, until set.
 QString path();
 void setPath(const QString &path);
@@ -91,7 +95,8 @@ std::optional<VLProjectsExport> load(const QString &path);
 // Writes the export (owner-only, atomically, making the folders) unless the file already holds
 // the same export apart from its build time; then the file and its time stay as they are.
 // Saves of the process run one at a time, so each compares against what the one before wrote.
-// Failures are dropped: the previous file stays whole.
+// Failures are dropped: the previous file stays whole. An export whose bytes pass readCap counts
+// as one that cannot be encoded: nothing is written, since no reader would read it.
 void save(const VLProjectsExport &data, const QString &path);
 
 } // namespace VLProjectsFile

@@ -1,6 +1,7 @@
 #include "Velmora/projects/ProjectsScan.h"
 
 #include "Velmora/core/IcuRegex.h"
+#include "Velmora/core/Utf8.h"
 #include "platform/SettingsFile.h"
 
 #include <QDir>
@@ -146,9 +147,14 @@ QString VLProjectsScan::read(const QString &path, qint64 limit)
     const auto bytes = SettingsFile::readPrefix(path, limit);
     if (!bytes)
         return QString();
-    // QString::fromUtf8 never fails, so validity is asked of a decoder.
+    // A read that stopped at the limit may have cut the last character in two: its first bytes
+    // are dropped before the bytes are judged as UTF-8, so that where the limit falls decides
+    // nothing. QString::fromUtf8 never fails, so validity is asked of a decoder.
+    QByteArrayView utf8Bytes(*bytes);
+    if (bytes->size() >= limit)
+        utf8Bytes.chop(VLUtf8::cutCharacter(utf8Bytes));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(*bytes);
+    QString text = utf8.decode(utf8Bytes);
     if (!utf8.hasError())
         return text;
     // Qt's UTF-16 decoder lets an odd last byte and lone surrogates through; both mean the bytes

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Far above any real cache, which holds a few kilobytes per card.
-constexpr qint64 readCap = 256 * 1024 * 1024;
-
 QMutex pathLock;
 
 QString &storedPath()
@@ -82,7 +79,7 @@ std::optional<VLSpecsExport> decoder(const QByteArray &bytes)
 
 std::optional<VLSpecsExport> load(const QString &path)
 {
-    const std::optional<QByteArray> bytes = SettingsFile::read(path, readCap);
+    const std::optional<QByteArray> bytes = SettingsFile::read(path, VLSpecsFile::readCap);
     if (!bytes)
         return std::nullopt;
     return decoder(*bytes);
@@ -91,6 +88,8 @@ std::optional<VLSpecsExport> load(const QString &path)
 void save(const VLSpecsExport &contents, const QString &path)
 {
     const QByteArray bytes = encoder(contents);
+    if (bytes.size() > readCap)
+        return;
     if (VLHubWriter::makeFolders(QFileInfo(path).path()))
         return;
     (void)VLHubWriter::writeAtomically(path, bytes);

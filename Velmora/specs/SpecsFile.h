@@ -30,6 +30,10 @@ struct VLSpecsExport {
 // folders are created owner-only and the file is written through an owner-only temporary.
 namespace VLSpecsFile {
 
+// The largest file read, at start on the main thread, so that the read stays bounded: the cache
+// of a real catalogue stays below it (20,000 cards come to 69 MB). No larger file is written.
+inline constexpr qint64 readCap = 72LL * 1024 * 1024;
+
 // Where the live feed loads and saves: the account's home folder (not HOME) followed by
 // "/Library/Caches/Velmora/specs.json", until a caller sets another path.
 QString path();
@@ -43,7 +47,8 @@ std::optional<VLSpecsExport> decoder(const QByteArray &bytes);
 // Nothing when the file is missing, no regular file, unreadable or not an export.
 std::optional<VLSpecsExport> load(const QString &path);
 // Creates the missing folders and replaces the file whole; a failure leaves the old file and is
-// not reported: the next save tries again.
+// not reported: the next save tries again. An export whose bytes pass readCap counts as one that
+// cannot be encoded: nothing is written, since no reader would read it.
 void save(const VLSpecsExport &contents, const QString &path);
 
 } // namespace VLSpecsFile

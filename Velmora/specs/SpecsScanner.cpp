@@ -1,6 +1,7 @@
 #include "Velmora/specs/SpecsScanner.h"
 
 #include "Velmora/core/FileTime.h"
+#include "Velmora/core/Utf8.h"
 #include "Velmora/lab/QueueLive.h"
 #include "Velmora/specs/SpecsBuilder.h"
 #include "platform/Home.h"
@@ -183,8 +184,15 @@ QString VLSpecsScanner::read(const QString &path, qint64 limit)
     const std::optional<QByteArray> bytes = SettingsFile::readPrefix(path, limit);
     if (!bytes)
         return QString();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    return decoder.decode(*bytes);
+    // Invalid bytes become U+FFFD; a character that the limit (or the file's end) cut short
+    // becomes one U+FFFD at the end, however many of its bytes were read.
+    QByteArrayView whole(*bytes);
+    const qsizetype cut = VLUtf8::cutCharacter(whole);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(whole.chopped(cut));
+    if (cut > 0)
+        text += QChar::ReplacementCharacter;
+    return text;
 }
 
 std::pair<QList<VLSpecCommit>, std::optional<QDateTime>> VLSpecsScanner::git(const QString &folder)
@@ -208,10 +216,11 @@ std::pair<QList<VLSpecCommit>, std::optional<QDateTime>> VLSpecsScanner::git(con
         commits.append(commit);
     }
 
+    // "--" ends the revisions, so that a file named HEAD in the work tree leaves HEAD a revision.
     std::optional<qint64> earliest;
-    const QString roots
-        = run({ QStringLiteral("-C"), folder, QStringLiteral("log"), QStringLiteral("--no-show-signature"),
-            QStringLiteral("--max-parents=0"), QStringLiteral("--format=%ct"), QStringLiteral("HEAD") });
+    const QString roots = run({ QStringLiteral("-C"), folder, QStringLiteral("log"),
+        QStringLiteral("--no-show-signature"), QStringLiteral("--max-parents=0"), QStringLiteral("--format=%ct"),
+        QStringLiteral("HEAD"), QStringLiteral("--") });
     for (const QString &line : roots.split(u'\n', Qt::SkipEmptyParts)) {
         bool number = false;
         const qint64 seconds = line.toLongLong(&number);

@@ -5,6 +5,9 @@
 #include "agent/AgentHome.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -159,6 +162,7 @@ private slots:
     void idleConnectionsLeaveRoomForAPing();
     void silentConnectionIsClosed();
     void readHoldsAboutOneCopy();
+    void walkOfSelfLinksRepliesQuickly();
 };
 
 void TestAgentBounds::initTestCase()
@@ -289,6 +293,46 @@ void TestAgentBounds::readHoldsAboutOneCopy()
     const qint64 growth = (peak - before) * 1024;
     qInfo("read of 100 MiB: reply %lld bytes, agent peak grew by %lld bytes", replySize, growth);
     QVERIFY2(growth < 2 * replySize, qPrintable(QString::number(growth)));
+}
+
+// A folder holding eight links to itself, walked to the deepest level: the agent replies at once
+// with the eight links, and its memory hardly moves.
+void TestAgentBounds::walkOfSelfLinksRepliesQuickly()
+{
+    AgentHome home(true);
+    const QString loop = home.path + QStringLiteral("/Documents/loop");
+    QVERIFY(QDir().mkpath(loop));
+    for (int i = 1; i <= 8; ++i)
+        QVERIFY(QFile::link(QStringLiteral("."), loop + QStringLiteral("/l%1").arg(i)));
+    AgentProgram agent(home);
+    QCOMPARE(ping(home.socket, 5), QString());
+    const qint64 pid = agent.process().processId();
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    QVERIFY(clear.open(QIODevice::WriteOnly));
+    QCOMPARE(clear.write("5"), qint64(1));
+    clear.close();
+    const qint64 before = statusKB(pid, "VmRSS");
+
+    const QByteArray request = "{\"op\":\"walk\",\"key\":\"" + agentTestKey.toLatin1() + "\",\"path\":\""
+        + loop.toUtf8() + "\",\"depth\":8}\n";
+    QElapsedTimer clock;
+    clock.start();
+    QJsonObject reply;
+    QString failure;
+    try {
+        reply = QJsonDocument::fromJson(VLUnixSocket::roundTrip(home.socket, request, 10)).object();
+    } catch (const VLFilesError &error) {
+        failure = error.errorDescription();
+    }
+    const qint64 took = clock.elapsed();
+    const qint64 growth = (statusKB(pid, "VmHWM") - before) * 1024;
+    qInfo("walk of eight self-links: %lld ms, agent peak grew by %lld bytes", took, growth);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(reply.value(QStringLiteral("ok")), QJsonValue(true));
+    QCOMPARE(reply.value(QStringLiteral("entries")).toArray().size(), 8);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    if (qEnvironmentVariableIsEmpty("VL_SANITIZE"))
+        QVERIFY2(growth < 16 * 1024 * 1024, qPrintable(QString::number(growth)));
 }
 
 QTEST_GUILESS_MAIN(TestAgentBounds)

@@ -2,6 +2,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,8 @@ private slots:
     void listLeavesOutDanglingLinksAndFollowsFolderLinks();
     void walkOrderAndLimits();
     void walkLeavesOutWhatTheFilterRefuses();
+    void walkEntersNoFolderOnItsOwnPath();
+    void walkStopsAtItsEntryBound();
     void newestIgnoresHiddenItems();
     void writeMakesParentsAndKeepsDefaultRights();
     void writeSweepsStaleTemporaries();
@@ -160,6 +163,46 @@ void TestLocalFiles::walkLeavesOutWhatTheFilterRefuses()
     QCOMPARE(names(VLLocalFiles::walk(m_root, 8, {}, admit)), QStringList({ "open", "x" }));
     QCOMPARE(
         names(VLLocalFiles::walk(m_root, 8, {})), QStringList({ "closed", "secret", "open", "door", "secret", "x" }));
+}
+
+void TestLocalFiles::walkEntersNoFolderOnItsOwnPath()
+{
+    // Links that lead back to a folder on the path being walked are listed but not entered; a
+    // link to a folder elsewhere is entered as before.
+    make(QStringLiteral("a/b/file"));
+    make(QStringLiteral("other/x"));
+    QVERIFY(QFile::link(QStringLiteral("."), m_root + QStringLiteral("/a/self")));
+    QVERIFY(QFile::link(m_root + QStringLiteral("/a"), m_root + QStringLiteral("/a/b/up")));
+    QVERIFY(QFile::link(m_root, m_root + QStringLiteral("/a/b/top")));
+    QVERIFY(QFile::link(m_root + QStringLiteral("/other"), m_root + QStringLiteral("/a/b/side")));
+    const QList<VLFileEntry> entries = VLLocalFiles::walk(m_root, 8, {});
+    QCOMPARE(names(entries), QStringList({ "a", "b", "file", "side", "x", "top", "up", "self", "other", "x" }));
+    QCOMPARE(entries.at(5).path, m_root + QStringLiteral("/a/b/top"));
+    QVERIFY(entries.at(5).isDir);
+    // The same for the newest time, which walks the same way.
+    QVERIFY(VLLocalFiles::newest(m_root, 4).has_value());
+}
+
+void TestLocalFiles::walkStopsAtItsEntryBound()
+{
+    // Folders each holding eight links to the next one: no loop, but the walk would meet 8 to
+    // the power of its depth entries. It stops at its bound and gives what it gathered, in walk
+    // order, quickly.
+    const int levels = 6;
+    for (int level = 0; level < levels; ++level) {
+        QVERIFY(QDir(m_root).mkpath(QStringLiteral("c%1").arg(level)));
+        for (int link = 0; link < 8; ++link)
+            QVERIFY(QFile::link(m_root + QStringLiteral("/c%1").arg(level + 1),
+                m_root + QStringLiteral("/c%1/l%2").arg(level).arg(link)));
+    }
+    make(QStringLiteral("c%1/end").arg(levels));
+    QElapsedTimer clock;
+    clock.start();
+    const QList<VLFileEntry> entries = VLLocalFiles::walk(m_root + QStringLiteral("/c0"), 8, {});
+    qInfo("%lld entries in %lld ms", qint64(entries.size()), clock.elapsed());
+    QCOMPARE(entries.size(), qsizetype(VLFiles::maxWalkEntries));
+    QCOMPARE(entries.first().path, m_root + QStringLiteral("/c0/l0"));
+    QCOMPARE(entries.at(1).path, m_root + QStringLiteral("/c0/l0/l0"));
 }
 
 void TestLocalFiles::newestIgnoresHiddenItems()

@@ -4,7 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -38,8 +40,13 @@ private slots:
     void runsOnManyThreads();
     void endlessPrinterKeepsABoundedOutput();
     void callerMayKeepMore();
+    void keepsTheLastLines_data();
+    void keepsTheLastLines();
+    void endlessPrinterKeepsItsLastLines();
     void unreadStatusIsNoSuccess_data();
     void unreadStatusIsNoSuccess();
+    void quitEndsRunningTools_data();
+    void quitEndsRunningTools();
 
 private:
     QString script(const QByteArray &body) { return m_scripts.script(body); }
@@ -296,6 +303,57 @@ void TestRun::callerMayKeepMore()
     QCOMPARE(capped.text.size(), VLRun::defaultKept);
 }
 
+void TestRun::keepsTheLastLines_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qsizetype>("kept");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("shorter than the bound: whole")
+        << QByteArray(R"(printf 'one\ntwo\n')") << qsizetype(100) << QStringLiteral("one\ntwo\n");
+    QTest::newRow("exactly the bound: whole")
+        << QByteArray(R"(printf 'one\ntwo\n')") << qsizetype(8) << QStringLiteral("one\ntwo\n");
+    // "жжжж\nжж\nитог\n": the last 11 bytes begin inside the second "ж" of the second line.
+    QTest::newRow("cut inside a letter: from the next line")
+        << QByteArray(R"(printf 'жжжж\nжж\nитог\n')") << qsizetype(11) << QStringLiteral("итог\n");
+    QTest::newRow("cut right after a line feed: from there")
+        << QByteArray(R"(printf 'aaa\nbbb\n')") << qsizetype(4) << QStringLiteral("bbb\n");
+    QTest::newRow("cut inside a line: from the next one")
+        << QByteArray(R"(printf 'aaa\nbbb\n')") << qsizetype(6) << QStringLiteral("bbb\n");
+    // A last line longer than the bound keeps its end, from a whole character.
+    QTest::newRow("no line feed in the window")
+        << QByteArray(R"(printf 'жжжжжжжжжж')") << qsizetype(5) << QStringLiteral("жж");
+    QTest::newRow("merged errors, in order")
+        << QByteArray(R"(printf 'x\ny\n'; echo 'последняя' >&2)") << qsizetype(21) << QStringLiteral("y\nпоследняя\n");
+}
+
+void TestRun::keepsTheLastLines()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qsizetype, kept);
+    const VLRun::Out out
+        = VLRun::run(script(body), {}, std::nullopt, 10, kept, VLRun::Errors::merged, {}, VLRun::Keep::lastLines);
+    QCOMPARE(out.code, 0);
+    QTEST(out.text, "text");
+}
+
+void TestRun::endlessPrinterKeepsItsLastLines()
+{
+    // What an endless printer said last, within the bound, from the start of a line.
+    QVERIFY(MemoryPeak::reset());
+    const qint64 before = MemoryPeak::bytes();
+    const VLRun::Out out = VLRun::run(QStringLiteral("/usr/bin/yes"), { QStringLiteral("строка") }, std::nullopt, 1,
+        64 * 1024, VLRun::Errors::merged, {}, VLRun::Keep::lastLines);
+    QVERIFY(out.timedOut);
+    QVERIFY(out.text.toUtf8().size() <= 64 * 1024);
+    QVERIFY(out.text.toUtf8().size() > 60 * 1024);
+    QVERIFY(out.text.startsWith(QStringLiteral("строка\n")));
+    QVERIFY(!out.text.contains(QChar::ReplacementCharacter));
+    if (!MemoryPeak::meaningful())
+        QSKIP("resident memory is not the code's under the sanitizer; the output kept was bounded");
+    QVERIFY2(
+        MemoryPeak::bytes() - before < 20 * 1024 * 1024, qPrintable(QString::number(MemoryPeak::bytes() - before)));
+}
+
 void TestRun::unreadStatusIsNoSuccess_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -320,6 +378,70 @@ void TestRun::unreadStatusIsNoSuccess()
     sigaction(SIGCHLD, &before, nullptr);
     QVERIFY(out.started);
     QVERIFY(out.code != 0);
+}
+
+namespace {
+
+// Whether the process is gone: no longer there, or ended and waiting only to be reaped.
+bool gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+void TestRun::quitEndsRunningTools_data()
+{
+    QTest::addColumn<QByteArray>("tool");
+    QTest::addColumn<bool>("stuck");
+    QTest::newRow("tool ends when asked") << QByteArray("exec sleep 30") << false;
+    QTest::newRow("tool ignores the request") << QByteArray("trap '' TERM; exec sleep 30") << false;
+    QTest::newRow("main thread never returns") << QByteArray("exec sleep 30") << true;
+}
+
+void TestRun::quitEndsRunningTools()
+{
+    // An app that quits while a tool it started still runs: the tool must not outlive it, under
+    // init, whether the tool heeds the request to end or not, and whether the app's loop ends or
+    // only the quit's watchdog does.
+    QFETCH(QByteArray, tool);
+    QFETCH(bool, stuck);
+    const QString pidFile = m_scripts.filePath(QStringLiteral("tool-%1.pid").arg(m_scripts.count()));
+    const QByteArray file = QFile::encodeName(pidFile);
+    const QString path = script("echo $$ > '" + file + ".new' && mv '" + file + ".new' '" + file + "'\n" + tool);
+
+    QProcess app;
+    QStringList arguments { path, pidFile };
+    if (stuck)
+        arguments << QStringLiteral("stuck");
+    app.start(QStringLiteral(VL_RUNQUIT_PROBE), arguments);
+    QVERIFY(app.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = app.waitForFinished(10000);
+    const qint64 quitMs = clock.elapsed();
+    QFile pids(pidFile);
+    QVERIFY(pids.open(QIODevice::ReadOnly));
+    const qint64 pid = pids.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 1);
+    QVERIFY2(ended, "the app did not end");
+    // Once the app is gone its ended tools are reaped by whoever adopted them.
+    QElapsedTimer after;
+    after.start();
+    while (!gone(pid) && after.elapsed() < 2000)
+        QThread::msleep(10);
+    const bool toolGone = gone(pid);
+    if (!toolGone)
+        ::kill(pid_t(pid), SIGKILL);
+    QVERIFY2(toolGone, qPrintable(QStringLiteral("the tool %1 still runs after the app ended").arg(pid)));
+    // The quit's watchdog ends the app 2 s after the quit at the latest.
+    QVERIFY2(quitMs < 6000, qPrintable(QString::number(quitMs)));
+    qInfo("the app ended %lld ms after it started", quitMs);
 }
 
 QTEST_GUILESS_MAIN(TestRun)

@@ -1,5 +1,6 @@
 // App backups: folder names, the list of one app, titles, and rolling back through the tool script.
 #include "Velmora/operations/AppBackups.h"
+#include "tests/support/MemoryPeak.h"
 #include "tests/support/TestHome.h"
 
 #include <QDir>
@@ -32,10 +33,12 @@ private slots:
     void parse_data();
     void parse();
     void listNewestFirst();
+    void versionFile_data();
     void versionFile();
     void root();
     void rollback_data();
     void rollback();
+    void rollbackOfAChattyScriptKeepsItsEnd();
 };
 
 void TestAppBackups::parse_data()
@@ -102,18 +105,39 @@ void TestAppBackups::listNewestFirst()
     QVERIFY(VLAppBackups::list(app, home.file(QStringLiteral("none"))).isEmpty());
 }
 
+void TestAppBackups::versionFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no version file
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("first qualifying line") << QByteArray("сборка: 99\n\nверсия: 1.5.0+b7\nверсия: 9\n") << "1.5.0+b7"
+                                           << "1.5.0";
+    QTest::newRow("taken verbatim") << QByteArray("версия:  2.0 \n") << " 2.0 "
+                                    << " 2.0 ";
+    QTest::newRow("no qualifying line") << QByteArray("версия:2.0\nВерсия: 3\n") << "2.0"
+                                        << "2.0";
+    QTest::newRow("no file") << QByteArray() << "2.0"
+                             << "2.0";
+    // Bytes that are no UTF-8 make the file unreadable: the folder's version holds.
+    QTest::newRow("not UTF-8") << QByteArray("версия: 7.7\n\xff\n") << "2.0"
+                               << "2.0";
+    QTest::newRow("cut inside a letter") << QByteArray("версия: 7.7\nж").chopped(1) << "2.0"
+                                         << "2.0";
+}
+
 void TestAppBackups::versionFile()
 {
+    QFETCH(QByteArray, file);
     TestHome home;
     const QString root = home.file(QStringLiteral("backups"));
-    const QString folder = QStringLiteral("2025-03-14_09-30-00__1.4.2 (37).noindex");
+    const QString folder = QStringLiteral("oops__2.0.noindex");
     backup(root, QStringLiteral("A"), folder);
-    QVERIFY(write(root + QStringLiteral("/A/") + folder + QStringLiteral("/ВЕРСИЯ.txt"),
-        "сборка: 99\n\nверсия: 1.5.0+b7\nверсия: 9\n"));
+    if (!file.isEmpty())
+        QVERIFY(write(root + QStringLiteral("/A/") + folder + QStringLiteral("/ВЕРСИЯ.txt"), file));
     const QList<VLAppBackups::Item> items = VLAppBackups::list(QStringLiteral("A"), root);
     QCOMPARE(items.size(), 1);
-    QCOMPARE(items.first().version, QStringLiteral("1.5.0+b7"));
-    QVERIFY(VLAppBackups::title(items.first()).startsWith(QStringLiteral("1.5.0 · ")));
+    QTEST(items.first().version, "version");
+    QTEST(VLAppBackups::title(items.first()), "title");
 }
 
 void TestAppBackups::root()
@@ -176,6 +200,30 @@ void TestAppBackups::rollback()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), arguments);
     QCOMPARE(calls, 1);
+}
+
+void TestAppBackups::rollbackOfAChattyScriptKeepsItsEnd()
+{
+    // 208 MB of Russian lines, then the line the user is shown: only the end of the output is
+    // kept, and although the kept part is cut inside a letter the last line still comes through.
+    TestHome home;
+    QVERIFY(write(VLAppBackups::script(),
+        "yes 'строка вывода' | head -c 208000000\n" // 26 bytes a line, so the output ends a line
+        "echo 'готово 1.4.2'\n"));
+    QVERIFY(MemoryPeak::reset());
+    const qint64 before = MemoryPeak::bytes();
+    std::optional<std::pair<bool, QString>> result;
+    VLAppBackups::rollback(QStringLiteral("Корвид"), std::nullopt, [&](bool ok, const QString &text) {
+        result = { ok, text };
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+    QCOMPARE(result->first, true);
+    QCOMPARE(result->second, QStringLiteral("готово 1.4.2"));
+    if (!MemoryPeak::meaningful())
+        QSKIP("resident memory is not the code's under the sanitizer");
+    const qint64 grown = MemoryPeak::bytes() - before;
+    qInfo("peak grew by %lld bytes", grown);
+    QVERIFY2(grown < 32 * 1024 * 1024, qPrintable(QString::number(grown)));
 }
 
 QTEST_GUILESS_MAIN(TestAppBackups)

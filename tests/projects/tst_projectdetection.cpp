@@ -43,8 +43,20 @@ void TestProjectDetection::readDecodes_data()
     QTest::newRow("utf-16 big endian with mark")
         << QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(word).operator QByteArray()
         << qint64(100) << word;
-    // Cut inside a two-byte letter: not UTF-8, and an odd length is no UTF-16 either.
-    QTest::newRow("cut inside a letter, odd") << word.toUtf8() << qint64(3) << QString();
+    // A read cut at its limit inside a letter drops the cut letter and stays UTF-8, wherever the
+    // limit falls: an even number of bytes would otherwise pass for UTF-16.
+    QTest::newRow("cut inside a letter") << word.toUtf8() << qint64(3) << QStringLiteral("А");
+    const QByteArray cyrillic = QStringLiteral("ж").repeated(2500).toUtf8();
+    QTest::newRow("cut at 4000 inside a letter")
+        << "a" + cyrillic << qint64(4000) << QStringLiteral("a") + QStringLiteral("ж").repeated(1999);
+    QTest::newRow("cut at 4000 between letters") << cyrillic << qint64(4000) << QStringLiteral("ж").repeated(2000);
+    const QByteArray euro = QStringLiteral("€").repeated(7000).toUtf8();
+    QTest::newRow("cut at 20000, two bytes into three") << euro << qint64(20000) << QStringLiteral("€").repeated(6666);
+    QTest::newRow("cut at 20000, one byte into three")
+        << "a" + euro << qint64(20000) << QStringLiteral("a") + QStringLiteral("€").repeated(6666);
+    // A file that itself ends inside a letter is not cut by the read: it is no UTF-8, and an odd
+    // length is no UTF-16 either.
+    QTest::newRow("ends inside a letter, odd") << word.toUtf8().left(3) << qint64(100) << QString();
     QTest::newRow("lone surrogate") << QByteArray("\xff\xfe\x00\xd8", 4) << qint64(100) << QString();
 }
 

@@ -49,6 +49,8 @@ private slots:
     void fallbackEnglishNames();
     void kind_data();
     void kind();
+    void readmeCutAtItsLimit_data();
+    void readmeCutAtItsLimit();
     void iconOrder_data();
     void iconOrder();
     void hostileFilesDoNotStallInspect_data();
@@ -405,6 +407,25 @@ void TestProjectInspection::kind()
     if (!notGame.isEmpty())
         VLProjectsScan::setNotGamesForTesting({ notGame });
     QTEST(VLProjectsScan::inspect(tree.dir(), sources).kind, "kind");
+}
+
+void TestProjectInspection::readmeCutAtItsLimit_data()
+{
+    // The heading is read from the readme's first 4000 bytes; where byte 4000 falls must not
+    // matter to the name or the kind.
+    QTest::addColumn<QString>("body");
+    QTest::newRow("limit between letters") << QStringLiteral("ж").repeated(3000);
+    QTest::newRow("limit inside a letter") << QStringLiteral("a") + QStringLiteral("ж").repeated(3000);
+}
+
+void TestProjectInspection::readmeCutAtItsLimit()
+{
+    QFETCH(QString, body);
+    ProjectTree tree(QStringLiteral("atlas"));
+    QVERIFY(tree.add({ QStringLiteral("ОТКРОЙМЕНЯ.md=# Атлас — игра\n") + body }));
+    const VLProject p = VLProjectsScan::inspect(tree.dir(), {});
+    QCOMPARE(p.nameRu, QStringLiteral("Атлас"));
+    QCOMPARE(p.kind, QStringLiteral("game"));
 }
 
 void TestProjectInspection::iconOrder_data()

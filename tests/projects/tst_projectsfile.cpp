@@ -33,6 +33,36 @@ VLProject sample()
     return p;
 }
 
+// A project with every field filled as a real scan fills it.
+VLProject fullProject(int i)
+{
+    const QString folder = QStringLiteral("atlas-mobile-%1").arg(i);
+    const QString dir = QStringLiteral("/Users/anna.petrova/Projects/") + folder;
+    VLProject p;
+    p.id = dir.toLower();
+    p.folder = folder;
+    p.dir = dir;
+    p.nameRu = QStringLiteral("Атлас звёздного неба %1").arg(i);
+    p.nameEn = QStringLiteral("Star Atlas %1").arg(i);
+    p.kind = QStringLiteral("game");
+    p.platforms = { QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("mac") };
+    p.flutterRoot = dir + QStringLiteral("/app");
+    p.iosId = QStringLiteral("com.orlin.atlas.mobile%1").arg(i);
+    p.androidId = QStringLiteral("com.orlin.atlas.mobile%1").arg(i);
+    p.version = QStringLiteral("1.14.2+137");
+    p.tz = { QStringLiteral("ТЗ.md"), QStringLiteral("ТЗ-v2.md"), QStringLiteral("ТЗ-экран настроек.md") };
+    p.readme = dir + QStringLiteral("/ОТКРОЙМЕНЯ.md");
+    p.icon = dir + QStringLiteral("/app/ios/Runner/Assets.xcassets/AppIcon.appiconset/Icon-App-1024x1024@1x.png");
+    p.sources = { QStringLiteral("games"), QStringLiteral("scan"), QStringLiteral("queue") };
+    p.code = QStringLiteral("ATL%1").arg(i);
+    p.light = QStringLiteral("orange");
+    p.state = QStringLiteral("работает: Сделать экран настроек с выбором темы и языка");
+    p.percent = 57;
+    p.tasksDone = 12;
+    p.tasksTotal = 31;
+    return p;
+}
+
 VLProjectsExport sampleExport()
 {
     return VLProjectsExport(
@@ -72,6 +102,8 @@ private slots:
     void saveSkipsWhenOnlyBuiltChanged();
     void saveMakesFoldersOwnerOnly();
     void concurrentSavesKeepTheLast();
+    void largeCatalogueReadsBack();
+    void saveBeyondTheCapWritesNothing();
     void defaultPathFollowsAccountHome();
 };
 
@@ -292,6 +324,36 @@ void TestProjectsFile::concurrentSavesKeepTheLast()
     const auto stored = VLProjectsFile::load(path);
     QVERIFY(stored);
     QVERIFY(exports.contains(*stored));
+}
+
+void TestProjectsFile::largeCatalogueReadsBack()
+{
+    // A catalogue larger than any real one (and three times what the reader once took) is
+    // written and read back whole: the file the catalogue writes is one its reader takes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("projects.json"));
+    QList<VLProject> projects;
+    for (int i = 0; i < 10000; ++i)
+        projects.append(fullProject(i));
+    const VLProjectsExport large(projects, QStringLiteral("/Users/anna.petrova/Projects"),
+        QDateTime(QDate(2026, 12, 15), QTime(0, 17, 2), Qt::UTC));
+    VLProjectsFile::save(large, path);
+    qInfo("10,000 projects: %lld bytes", QFileInfo(path).size());
+    QVERIFY(QFileInfo(path).size() < VLProjectsFile::readCap);
+    QCOMPARE(VLProjectsFile::load(path), std::optional<VLProjectsExport>(large));
+}
+
+void TestProjectsFile::saveBeyondTheCapWritesNothing()
+{
+    // An export beyond what the reader takes is not written: the file keeps the last one that
+    // can be read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("projects.json"));
+    VLProjectsFile::save(sampleExport(), path);
+    VLProjectsExport beyond = sampleExport();
+    beyond.projects[0].state = QString(int(VLProjectsFile::readCap), u'x');
+    VLProjectsFile::save(beyond, path);
+    QCOMPARE(VLProjectsFile::load(path), std::optional<VLProjectsExport>(sampleExport()));
 }
 
 void TestProjectsFile::defaultPathFollowsAccountHome()

@@ -1,10 +1,12 @@
 #include "Velmora/specs/SpecsFile.h"
 
+#include "Velmora/projects/ProjectsScan.h"
 #include "platform/Home.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -232,6 +234,61 @@ private slots:
         VLSpecsFile::save(VLSpecsExport(), path);
         QCOMPARE(readFile(path), QByteArray(R"({"online":false,"specs":[],"version":1})"));
         QCOMPARE(modeOf(path), 0600);
+    }
+
+    void fileBeyondTheCapIsNotRead_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("small") << qint64(200) << true;
+        QTest::newRow("at the cap") << VLSpecsFile::readCap << true;
+        QTest::newRow("a byte beyond") << VLSpecsFile::readCap + 1 << false;
+        QTest::newRow("a cache of 250 MB") << qint64(250000000) << false;
+    }
+
+    void fileBeyondTheCapIsNotRead()
+    {
+        // The cache is read on the main thread at start, by the feed and by the catalogue: a file
+        // beyond what any real catalogue writes is refused before it is read, and both read
+        // every file up to that size, the largest the feed writes.
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        const TestHome home;
+        const QString path = home.file(QStringLiteral("specs.json"));
+        const QByteArray json = R"({"online":true,"specs":[{"dir":"\/a\/b","code":"A1"}],"version":1})";
+        // Written a piece at a time: the test need not hold the file.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(json) == json.size());
+        const QByteArray blanks(1 << 20, ' ');
+        for (qint64 left = size - json.size(); left > 0; left -= blanks.size())
+            QVERIFY(file.write(blanks.constData(), qMin<qint64>(left, blanks.size())) > 0);
+        file.close();
+        QCOMPARE(QFileInfo(path).size(), size);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(VLSpecsFile::load(path).has_value(), read);
+        QCOMPARE(VLProjectsScan::specs(path).size(), read ? 1 : 0);
+        qInfo("both readers took %lld ms", clock.elapsed());
+        if (!read)
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void saveBeyondTheCapWritesNothing()
+    {
+        // The feed writes no cache that its readers would refuse: an export whose bytes pass the
+        // cap is not written, and the file keeps what it held.
+        const TestHome home;
+        const QString path = home.file(QStringLiteral("specs.json"));
+        VLSpecsExport before;
+        before.online = true;
+        before.specs = { fullCard() };
+        VLSpecsFile::save(before, path);
+        VLSpecsExport beyond;
+        beyond.specs = { fullCard() };
+        beyond.specs[0].state = QString(int(VLSpecsFile::readCap), u'y');
+        VLSpecsFile::save(beyond, path);
+        QCOMPARE(VLSpecsFile::load(path), std::optional<VLSpecsExport>(before));
     }
 };
 

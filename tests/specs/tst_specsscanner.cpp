@@ -56,11 +56,14 @@ private slots:
     void folderMaterial();
     void composedNamesFindDecomposedFiles();
     void onlyRegularFiles();
+    void readCutAtTheLimit_data();
+    void readCutAtTheLimit();
     void cardPath_data();
     void cardPath();
     void unchangedFolderStartsNothing();
     void cutShortGitIsTriedAgain();
     void noGitNoCommits();
+    void realRepository_data();
     void realRepository();
     void scanKeepsFoldersWithTz();
 
@@ -89,7 +92,9 @@ void TestSpecsScanner::folderMaterial()
     write(app + QStringLiteral("/ОТЗЫВ-2.md"), "второй");
     write(app + QStringLiteral("/ОТЗЫВ-1.md"), "первый");
     write(app + QStringLiteral("/DECISIONS.md"), "## Решение");
-    write(app + QStringLiteral("/big.md"), QByteArray(19999, 'a'));
+    // 20,001 bytes whose limit of 20,000 falls inside the last letter.
+    write(app + QStringLiteral("/ТЗ-3.md"), QByteArray(19999, 'a') + QStringLiteral("ж").toUtf8());
+    touch(app + QStringLiteral("/ТЗ-3.md"), 1200);
     touch(app + QStringLiteral("/ТЗ-1.md"), 1000);
     touch(app + QStringLiteral("/ТЗ.md"), 2000);
     touch(app + QStringLiteral("/ТЗ-2.md"), 1500);
@@ -103,7 +108,8 @@ void TestSpecsScanner::folderMaterial()
     VLSpecsScanner scanner(git.runner());
     const VLSpecFiles files = scanner.files(app, QString());
     const QList<VLSpecFiles::Tz> tz { { QStringLiteral("ТЗ.md"), QStringLiteral("главное") },
-        { QStringLiteral("ТЗ-1.md"), QStringLiteral("один") }, { QStringLiteral("ТЗ-2.md"), QStringLiteral("два") } };
+        { QStringLiteral("ТЗ-1.md"), QStringLiteral("один") }, { QStringLiteral("ТЗ-2.md"), QStringLiteral("два") },
+        { QStringLiteral("ТЗ-3.md"), QString(19999, u'a') + QChar::ReplacementCharacter } };
     QCOMPARE(files.tz, tz);
     QCOMPARE(files.readme, QStringLiteral("# Открой"));
     QCOMPARE(files.readmePath, app + QStringLiteral("/ОТКРОЙМЕНЯ.md"));
@@ -127,6 +133,40 @@ void TestSpecsScanner::composedNamesFindDecomposedFiles()
     QCOMPARE(files.readme, QStringLiteral("# Открой"));
     QCOMPARE(files.readmePath, app + u'/' + decomposed);
     QVERIFY(files.touched);
+}
+
+void TestSpecsScanner::readCutAtTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString fffd(QChar::ReplacementCharacter);
+    QTest::newRow("19,999 bytes: whole") << QByteArray(19999, 'a') << QString(19999, u'a');
+    QTest::newRow("20,000 bytes: whole") << QByteArray(20000, 'a') << QString(20000, u'a');
+    QTest::newRow("20,001 bytes: the first 20,000") << QByteArray(20001, 'a') << QString(20000, u'a');
+    QTest::newRow("cut inside a two-byte letter") << "a" + QStringLiteral("ж").repeated(10000).toUtf8()
+                                                  << QStringLiteral("a") + QStringLiteral("ж").repeated(9999) + fffd;
+    QTest::newRow("two bytes into three")
+        << QStringLiteral("€").repeated(7000).toUtf8() << QStringLiteral("€").repeated(6666) + fffd;
+    QTest::newRow("one byte into three") << "a" + QStringLiteral("€").repeated(7000).toUtf8()
+                                         << QStringLiteral("a") + QStringLiteral("€").repeated(6666) + fffd;
+    QTest::newRow("three bytes into four") << "a" + QStringLiteral("😀").repeated(5000).toUtf8()
+                                           << QStringLiteral("a") + QStringLiteral("😀").repeated(4999) + fffd;
+    QTest::newRow("limit between letters")
+        << QStringLiteral("ж").repeated(10001).toUtf8() << QStringLiteral("ж").repeated(10000);
+    QTest::newRow("short file ending inside a letter")
+        << QStringLiteral("Атлас").toUtf8().chopped(1) << QStringLiteral("Атла") + fffd;
+    QTest::newRow("invalid byte inside") << QByteArray("a\xff"
+                                                       "b")
+                                         << QStringLiteral("a") + fffd + QStringLiteral("b");
+}
+
+void TestSpecsScanner::readCutAtTheLimit()
+{
+    // A file read up to its limit: a character cut by the limit ends the text with one U+FFFD.
+    QFETCH(QByteArray, bytes);
+    const QString path = m_root + QStringLiteral("/f.md");
+    write(path, bytes);
+    QTEST(VLSpecsScanner::read(path, 20000), "text");
 }
 
 void TestSpecsScanner::onlyRegularFiles()
@@ -222,12 +262,23 @@ void TestSpecsScanner::noGitNoCommits()
     QCOMPARE(ToolTable::path(QStringLiteral("/usr/bin/git")), QStringLiteral("/usr/bin/git"));
 }
 
+void TestSpecsScanner::realRepository_data()
+{
+    QTest::addColumn<QString>("file"); // one more file in the work tree
+    QTest::newRow("plain") << QString();
+    // A file whose name is also a revision must not make git's revision ambiguous.
+    QTest::newRow("a file named HEAD") << QStringLiteral("HEAD");
+}
+
 void TestSpecsScanner::realRepository()
 {
+    QFETCH(QString, file);
     if (!QFileInfo(QStringLiteral("/usr/bin/git")).isExecutable())
         QSKIP("git is not installed");
     const QString app = m_root + QStringLiteral("/app");
     QVERIFY(QDir().mkpath(app));
+    if (!file.isEmpty())
+        write(app + u'/' + file, "ref: nothing");
     const VLRun::Environment fixed {
         { QStringLiteral("GIT_COMMITTER_DATE"), QStringLiteral("@1700000000 +0000") },
         { QStringLiteral("GIT_AUTHOR_DATE"), QStringLiteral("@1700000000 +0000") },

@@ -85,6 +85,9 @@ namespace VLFiles {
 
 inline constexpr int maxWalkDepth = 8;
 inline constexpr int maxNewestDepth = 4;
+// The most entries one walk gathers: far more than a real folder tree down to the deepest walk
+// holds, and a bound on what links, which can multiply a tree with every level, may cost.
+inline constexpr int maxWalkEntries = 100000;
 
 const QSet<QString> &bundleExts();
 const QSet<QString> &defaultSkip();

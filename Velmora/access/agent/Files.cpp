@@ -2,6 +2,7 @@
 
 #include "Velmora/access/agent/Agent.h"
 #include "Velmora/access/agent/LocalFiles.h"
+#include "Velmora/core/FileTime.h"
 #include "platform/PrivateFolder.h"
 
 #include <QDateTime>
@@ -216,8 +217,8 @@ QString lastComponent(const QString &path)
 // never by its path again, so a link put in its place is removed and not followed.
 void removeItem(const QString &path)
 {
-    const VLDescriptor folder(::open(QFile::encodeName(QFileInfo(path).path()).constData(),
-        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const VLDescriptor folder(
+        ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.isOpen())
         return;
     try {
@@ -542,8 +543,7 @@ void pruneCache(double days)
         };
         if (::lstat(QFile::encodeName(item).constData(), &info) != 0)
             continue;
-        const double changed = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
-        if (changed < cutoff)
+        if (VLFileTime::modified(info) < cutoff)
             removeItem(item);
     }
 }

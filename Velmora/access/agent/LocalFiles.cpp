@@ -1,5 +1,6 @@
 #include "Velmora/access/agent/LocalFiles.h"
 
+#include "Velmora/core/FileTime.h"
 #include "platform/PrivateFolder.h"
 #include "platform/WriteAll.h"
 
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,11 +70,6 @@ void check(const VLPathFilter &guard, const QString &realPath)
 {
     if (guard && (realPath.isEmpty() || !guard(realPath)))
         throw VLFilesError::denied(VLLocalFiles::refusal());
-}
-
-double seconds(const struct stat &info)
-{
-    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
 }
 
 bool sameItem(const struct stat &a, const struct stat &b)
@@ -186,7 +184,7 @@ VLFileEntry entryOf(const QString &path, const struct stat &followed, const stru
     result.isDir = S_ISDIR(followed.st_mode);
     if (own) {
         result.size = qint64(own->st_size);
-        result.mtime = seconds(*own);
+        result.mtime = VLFileTime::modified(*own);
     }
     return result;
 }
@@ -346,8 +344,25 @@ VLDescriptor trashFolder(int parent, const char *name, const QString &shown)
     return folder;
 }
 
-void visit(int folder, const QString &real, const QString &shown, int depth, const QSet<QString> &skip,
-    const VLPathFilter &guard, QList<VLFileEntry> &result)
+// One walk: what it skips and admits, the folders on the path from its start down to the folder
+// being read (a folder met again there is a loop: a link back up), and what it gathered so far.
+struct Walk {
+    const QSet<QString> &skip;
+    const VLPathFilter &guard;
+    QList<VLFileEntry> &result;
+    std::vector<std::pair<dev_t, ino_t>> path;
+
+    bool full() const { return result.size() >= VLFiles::maxWalkEntries; }
+    bool onPath(const struct stat &folder) const
+    {
+        return std::find(path.cbegin(), path.cend(), std::pair(folder.st_dev, folder.st_ino)) != path.cend();
+    }
+};
+
+// The walk enters a folder only when it is not already on the path being walked (a link back to
+// an ancestor or to itself is listed, not entered), and stops once it holds maxWalkEntries
+// entries: links can make even a loopless tree grow with the power of the depth.
+void visit(int folder, const QString &real, const QString &shown, int depth, Walk &walk)
 {
     QList<QByteArray> names;
     try {
@@ -355,7 +370,14 @@ void visit(int folder, const QString &real, const QString &shown, int depth, con
     } catch (const VLSystemFileError &) {
         return;
     }
+    struct stat self {
+    };
+    if (::fstat(folder, &self) != 0)
+        return;
+    walk.path.emplace_back(self.st_dev, self.st_ino);
     for (const QByteArray &bytes : std::as_const(names)) {
+        if (walk.full())
+            break;
         if (bytes.startsWith('.'))
             continue;
         struct stat own {
@@ -371,20 +393,25 @@ void visit(int folder, const QString &real, const QString &shown, int depth, con
                 continue; // its target is gone
             childReal = target.realPath();
         }
-        if (guard && (childReal.isEmpty() || !guard(childReal)))
+        if (walk.guard && (childReal.isEmpty() || !walk.guard(childReal)))
             continue;
         const VLFileEntry child = entryOf(shown + QLatin1Char('/') + name, followed, &own);
-        result.append(child);
-        if (!child.isDir || VLFiles::bundleExts().contains(child.ext()) || depth <= 0 || skip.contains(name))
+        walk.result.append(child);
+        if (!child.isDir || VLFiles::bundleExts().contains(child.ext()) || depth <= 0 || walk.skip.contains(name))
             continue;
         const VLDescriptor inner(::openat(folder, bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!inner.isOpen())
             continue;
-        const QString innerReal = inner.realPath();
-        if (guard && (innerReal.isEmpty() || !guard(innerReal)))
+        struct stat innerInfo {
+        };
+        if (::fstat(inner.get(), &innerInfo) != 0 || walk.onPath(innerInfo))
             continue;
-        visit(inner.get(), innerReal, child.path, depth - 1, skip, guard, result);
+        const QString innerReal = inner.realPath();
+        if (walk.guard && (innerReal.isEmpty() || !walk.guard(innerReal)))
+            continue;
+        visit(inner.get(), innerReal, child.path, depth - 1, walk);
     }
+    walk.path.pop_back();
 }
 
 } // namespace
@@ -501,7 +528,8 @@ QList<VLFileEntry> walk(const QString &path, int depth, const QSet<QString> &ski
     const QString real = folder.realPath();
     if (guard && (real.isEmpty() || !guard(real)))
         return result;
-    visit(folder.get(), real, path, depth, skip, guard, result);
+    Walk walk { skip, guard, result, {} };
+    visit(folder.get(), real, path, depth, walk);
     return result;
 }
 
@@ -514,7 +542,9 @@ std::optional<double> newest(const QString &path, int depth, const VLPathFilter 
     const VLDescriptor folder = item->openFolder();
     if (folder.isOpen()) {
         QList<VLFileEntry> found;
-        visit(folder.get(), item->realPath(), path, depth, {}, guard, found);
+        const QSet<QString> none;
+        Walk walk { none, guard, found, {} };
+        visit(folder.get(), item->realPath(), path, depth, walk);
         for (const VLFileEntry &child : std::as_const(found))
             best = std::max(best, child.mtime);
     }

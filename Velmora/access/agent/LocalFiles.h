@@ -55,7 +55,9 @@ std::optional<VLFileEntry> entry(const QString &path, const VLPathFilter &guard 
 // One level, hidden names included, sorted by Unicode scalar values after composition.
 QList<VLFileEntry> list(const QString &path, const VLPathFilter &guard = {});
 // Depth-first, parents before their children; hidden names, bundles' insides, skipped folders'
-// insides and anything the guard refuses are left out. Never fails.
+// insides and anything the guard refuses are left out. Folders reached through links are entered
+// too, except one already on the path being walked (a loop), which is listed only. The walk
+// stops at VLFiles::maxWalkEntries entries and gives what it gathered. Never fails.
 QList<VLFileEntry> walk(const QString &path, int depth, const QSet<QString> &skip, const VLPathFilter &guard = {});
 // The newest modification time of the item and what the walk finds under it.
 std::optional<double> newest(const QString &path, int depth, const VLPathFilter &guard = {});
