@@ -11,10 +11,11 @@ struct IcuRegex::Compiled {
 
 namespace {
 
-// ICU counts its engine's work in steps of 10,000 operations. A linear pattern takes well under
-// one step per thousand UTF-16 units (six alternations of words over 2 MB of prose took under
-// 600); the limit grants a hundred steps to any text and one more per 200 units, so a runaway
-// pattern gives up after work linear in the text, some milliseconds per kilobyte.
+// ICU counts its engine's work in steps of 10,000 operations. A linear pattern takes about one
+// step per 3,000 to 20,000 UTF-16 units (the busiest word pattern of the highlighter took under
+// 600 over 2 MB of prose); the limit grants a hundred steps to any text and one more per 200
+// units, so a runaway pattern gives up after work linear in the text, some milliseconds per
+// kilobyte.
 constexpr qint64 baseSteps = 100;
 constexpr qint64 unitsPerStep = 200;
 

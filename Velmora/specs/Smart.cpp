@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -66,10 +67,10 @@ QList<qsizetype> characterEnds(const QString &text, qsizetype limit = -1)
             U_SUCCESS(status) ? opened : nullptr, &ubrk_close);
     }();
     UErrorCode status = U_ZERO_ERROR;
-    if (breaks)
+    if (breaks && text.size() <= std::numeric_limits<int32_t>::max())
         ubrk_setText(
             breaks.get(), reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()), &status);
-    const bool walk = breaks && U_SUCCESS(status);
+    const bool walk = breaks && text.size() <= std::numeric_limits<int32_t>::max() && U_SUCCESS(status);
     QList<qsizetype> ends;
     qsizetype end = 0;
     while (end < text.size() && (limit < 0 || ends.size() < limit)) {
@@ -86,7 +87,7 @@ QList<qsizetype> characterEnds(const QString &text, qsizetype limit = -1)
 
 // The first characters of a text, up to a limit, from one walk of ICU's character breaks: where
 // each ends and, asked for, each in its composed form. Every test of a line's start and end reads
-// them, so a line opens one break iterator however many prefixes it is tested for.
+// them, so a line is walked once however many prefixes it is tested for.
 class Characters
 {
 public:

@@ -511,12 +511,10 @@ private slots:
     void hugeReply()
     {
         QFETCH(bool, streamed);
+        // The sanitizer build reads a tenth of it: the time bound is checked in the plain build.
+        const qsizetype size = TimeBound::sanitized() ? 5'000'000 : 50'000'000;
         const QString line = QStringLiteral("Собираю проект и правлю сборку, шаг за шагом; step by step.\n");
-        QString body;
-        body.reserve(50'000'000 + line.size());
-        while (body.size() < 50'000'000)
-            body += line;
-        body += QStringLiteral("Этап 2 из 3: финиш");
+        QString body = line.repeated(size / line.size() + 1) + QStringLiteral("Этап 2 из 3: финиш");
         const QString tail = body.right(600); // one unit per character here
         const QJsonObject event = streamed ? piece(body) : text(body);
         body = QString(); // the event holds the text from here on
@@ -537,48 +535,54 @@ private slots:
     }
 
     // Consecutive reads join their step in constant time, however many came before: ten times the
-    // reads take about ten times as long (the quadratic merging took 78 times as long).
+    // reads take about ten times as long (the quadratic merging took 78 times as long). The
+    // sanitizer build, many times slower, compares a tenth of them.
     void manyReadsTakeLinearTime()
     {
+        const int reads = TimeBound::sanitized() ? 20000 : 200000;
         VLStepsState last;
-        const auto session = [&last](int reads) {
+        const auto session = [&last](int count) {
             return cpuTime([&] {
                 VLSteps tracker;
-                feedCalls(tracker, { "Read" }, reads);
+                feedCalls(tracker, { "Read" }, count);
                 last = tracker.state();
             });
         };
-        const double small = session(20000);
-        const double large = session(200000);
+        const double small = session(reads / 10);
+        const double large = session(reads);
         QCOMPARE(last.steps.size(), 2);
-        QCOMPARE(last.steps[1].title, QString("Изучаю код (200000)"));
-        QCOMPARE(last.steps[1].detail, QString("f0.cpp, f1.cpp, f2.cpp, f3.cpp, f4.cpp, f5.cpp и ещё 199994"));
+        QCOMPARE(last.steps[1].title, QStringLiteral("Изучаю код (%1)").arg(reads));
+        QCOMPARE(last.steps[1].detail,
+            QStringLiteral("f0.cpp, f1.cpp, f2.cpp, f3.cpp, f4.cpp, f5.cpp и ещё %1").arg(reads - 6));
         // Half as much again for the caches and memory that a session ten times larger outgrows.
         QVERIFY2(large <= 15 * small,
-            qPrintable(QStringLiteral("20,000 reads %1 ms, 200,000 reads %2 ms").arg(small).arg(large)));
+            qPrintable(
+                QStringLiteral("%1 reads %2 ms, %3 reads %4 ms").arg(reads / 10).arg(small).arg(reads).arg(large)));
     }
 
     // Steps of calls that take turns are closed and found again in constant time too.
     void manyStepsTakeLinearTime()
     {
+        const int calls = TimeBound::sanitized() ? 10000 : 50000;
         VLStepsState last;
-        const auto session = [&last](int calls) {
+        const auto session = [&last](int count) {
             return cpuTime([&] {
                 VLSteps tracker;
-                feedCalls(tracker, { "Read", "Bash" }, calls);
+                feedCalls(tracker, { "Read", "Bash" }, count);
                 last = tracker.state();
             });
         };
-        const double small = session(5000);
-        const double large = session(50000);
-        QCOMPARE(last.steps.size(), 50001);
-        QCOMPARE(last.steps.last().title, QString("Команда: make f49999.cpp"));
+        const double small = session(calls / 10);
+        const double large = session(calls);
+        QCOMPARE(last.steps.size(), calls + 1);
+        QCOMPARE(last.steps.last().title, QStringLiteral("Команда: make f%1.cpp").arg(calls - 1));
         QCOMPARE(last.steps.last().status, QString("now"));
         // Every earlier step ended when its one result came.
         QCOMPARE(last.steps[1].end, std::optional(1000.5));
-        QCOMPARE(last.steps[49999].end, std::optional(1000.5 + 49998));
+        QCOMPARE(last.steps[calls - 1].end, std::optional(1000.5 + calls - 2));
         QVERIFY2(large <= 15 * small,
-            qPrintable(QStringLiteral("5,000 calls %1 ms, 50,000 calls %2 ms").arg(small).arg(large)));
+            qPrintable(
+                QStringLiteral("%1 calls %2 ms, %3 calls %4 ms").arg(calls / 10).arg(small).arg(calls).arg(large)));
     }
 
     void snapshotIsIndependent()
