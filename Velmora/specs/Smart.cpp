@@ -12,6 +12,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -54,12 +55,33 @@ bool containsRun(const QStringList &chars, const QStringList &sequence)
     return false;
 }
 
+// A UTF-16 unit that is a character of its own beside any other such unit: letters, digits,
+// punctuation and symbols of Latin, Cyrillic, general punctuation, currency, letterlike symbols
+// and arrows, none of which the rules of character breaks join to a neighbour (no marks, joiners,
+// surrogates, Hangul, flag letters or CR).
+bool isLoneUnit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\t' || (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0x2FF) || (u >= 0x400 && u <= 0x482)
+        || (u >= 0x48A && u <= 0x52F) || (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E)
+        || (u >= 0x20A0 && u <= 0x20C0) || (u >= 0x2100 && u <= 0x214F) || (u >= 0x2190 && u <= 0x21FF);
+}
+
 // Where each of the text's first `limit` characters ends, in UTF-16 units (all of them when -1).
-// ICU's iterator is opened once for each thread and given one text after another: opening one
-// costs more than walking a short line. Without one, each UTF-16 unit counts alone, which never
-// loses text.
+// Ordinary prose is made of lone units, one character each, and needs no walk; otherwise ICU's
+// iterator walks it, opened once for each thread and given one text after another: opening one
+// costs more than walking a short line. Without an iterator each UTF-16 unit counts alone, which
+// never loses text.
 QList<qsizetype> characterEnds(const QString &text, qsizetype limit = -1)
 {
+    const qsizetype wanted = limit < 0 ? text.size() : std::min(text.size(), limit);
+    // The unit after the last one wanted tells whether that one ends a character.
+    if (std::all_of(text.cbegin(), text.cbegin() + std::min(text.size(), wanted + 1), isLoneUnit)) {
+        QList<qsizetype> ends(wanted);
+        std::iota(ends.begin(), ends.end(), 1);
+        return ends;
+    }
+
     thread_local const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks = [] {
         UErrorCode status = U_ZERO_ERROR;
         UBreakIterator *opened = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
