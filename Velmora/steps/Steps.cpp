@@ -1,7 +1,6 @@
 #include "Velmora/steps/Steps.h"
 
 #include "Velmora/core/Clock.h"
-#include "Velmora/core/Graphemes.h"
 #include "Velmora/core/IsoDate.h"
 #include "Velmora/core/Percent.h"
 
@@ -9,6 +8,7 @@
 
 #include <unicode/ubrk.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
