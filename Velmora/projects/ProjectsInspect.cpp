@@ -92,12 +92,24 @@ struct NameSearch {
     bool complete() const { return ru && en; }
 };
 
+// A key's quoted value at the start of a line of a strings table, after the line's own blanks. A
+// line's blanks stay within it: were they to run on over the blank lines below, as \s does, every
+// one of many blank lines would start a search over all the rest. The first match is the same,
+// since a key after blank lines is also at the start of its own line. Every repetition keeps what
+// it took (a blank is no quote, "=" or key), in an atomic group, and [\s] is \s read without a
+// state for every blank.
+QString stringsValue(const QString &key, const QString &text)
+{
+    return first(QStringLiteral(R"re((?m)^(?>[^\S\n\x{0B}\f\r\x{85}\x{2028}\x{2029}]*)"?)re") + key
+            + QStringLiteral(R"re("?(?>[\s]*)=(?>[\s]*)"((?>[^"]+))")re"),
+        text);
+}
+
 QString stringsName(const QString &path)
 {
     const QString text = VLProjectsScan::read(path, stringsCap);
-    const QString display = first(QStringLiteral("(?m)^\\s*\"?CFBundleDisplayName\"?\\s*=\\s*\"([^\"]+)\""), text);
-    return display.isEmpty() ? first(QStringLiteral("(?m)^\\s*\"?CFBundleName\"?\\s*=\\s*\"([^\"]+)\""), text)
-                             : display;
+    const QString display = stringsValue(QStringLiteral("CFBundleDisplayName"), text);
+    return display.isEmpty() ? stringsValue(QStringLiteral("CFBundleName"), text) : display;
 }
 
 std::optional<QString> listingText(
@@ -309,7 +321,8 @@ VLProject VLProjectsScan::inspect(const QString &dir, const QStringList &sources
             platforms.insert(QStringLiteral("android"));
         p.version = first(QStringLiteral("(?m)^version:\\s*(\\S+)"), manifest);
         for (const QString &file : { QStringLiteral("build.gradle.kts"), QStringLiteral("build.gradle") }) {
-            p.androidId = first(QStringLiteral("applicationId\\s*=?\\s*\"([\\w.]+)\""),
+            // Blanks, "=" and the id each end where the next must begin, so each keeps what it took.
+            p.androidId = first(QStringLiteral(R"re(applicationId(?>[\s]*)=?(?>[\s]*)"((?>[\w.]+))")re"),
                 read(p.flutterRoot + QStringLiteral("/android/app/") + file, fileCap));
             if (!p.androidId.isEmpty())
                 break;

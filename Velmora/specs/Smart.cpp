@@ -6,7 +6,13 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <unicode/ubrk.h>
+
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <memory>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -39,46 +45,149 @@ QStringList characters(const QString &text)
     return out;
 }
 
-bool startsWith(const QString &text, const QString &prefix)
-{
-    const QStringList want = characters(prefix);
-    const QStringList have = characters(VLGraphemes::cut(text, want.size()));
-    return have == want;
-}
-
-bool endsWith(const QString &text, const QString &suffix)
-{
-    const QStringList want = characters(suffix);
-    const QStringList have = characters(text);
-    return have.size() >= want.size() && have.mid(have.size() - want.size()) == want;
-}
-
 // Whether `sequence` occurs in `chars` as a run of whole characters.
 bool containsRun(const QStringList &chars, const QStringList &sequence)
 {
     for (qsizetype i = 0; i + sequence.size() <= chars.size(); ++i) {
-        if (chars.mid(i, sequence.size()) == sequence)
+        if (std::equal(sequence.cbegin(), sequence.cend(), chars.cbegin() + i))
             return true;
     }
     return false;
 }
 
-// The length in UTF-16 units of the text's leading characters that are each one of `set`.
-qsizetype leadingRun(const QString &text, const QStringList &set)
+// A UTF-16 unit that is a character of its own beside any other such unit: letters, digits,
+// punctuation and symbols of Latin, Cyrillic, general punctuation, currency, letterlike symbols
+// and arrows, none of which the rules of character breaks join to a neighbour (no marks, joiners,
+// surrogates, Hangul, flag letters or CR).
+bool isLoneUnit(QChar c)
 {
-    qsizetype length = 0;
-    for (const QString &c : VLGraphemes::split(text)) {
-        if (!set.contains(c))
-            break;
-        length += c.size();
-    }
-    return length;
+    const char16_t u = c.unicode();
+    return u == u'\t' || (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0x2FF) || (u >= 0x400 && u <= 0x482)
+        || (u >= 0x48A && u <= 0x52F) || (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E)
+        || (u >= 0x20A0 && u <= 0x20C0) || (u >= 0x2100 && u <= 0x214F) || (u >= 0x2190 && u <= 0x21FF);
 }
 
-// The text without its first `n` characters.
-QString dropCharacters(const QString &text, qsizetype n)
+// Where each of the text's first `limit` characters ends, in UTF-16 units (all of them when -1).
+// Ordinary prose is made of lone units, one character each, and needs no walk; otherwise ICU's
+// iterator walks it, opened once for each thread and given one text after another: opening one
+// costs more than walking a short line. Without an iterator each UTF-16 unit counts alone, which
+// never loses text.
+QList<qsizetype> characterEnds(const QString &text, qsizetype limit = -1)
 {
-    return text.mid(VLGraphemes::cut(text, n).size());
+    const qsizetype wanted = limit < 0 ? text.size() : std::min(text.size(), limit);
+    // The unit after the last one wanted tells whether that one ends a character.
+    if (std::all_of(text.cbegin(), text.cbegin() + std::min(text.size(), wanted + 1), isLoneUnit)) {
+        QList<qsizetype> ends(wanted);
+        std::iota(ends.begin(), ends.end(), 1);
+        return ends;
+    }
+
+    thread_local const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator *opened = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        return std::unique_ptr<UBreakIterator, decltype(&ubrk_close)>(
+            U_SUCCESS(status) ? opened : nullptr, &ubrk_close);
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    if (breaks && text.size() <= std::numeric_limits<int32_t>::max())
+        ubrk_setText(
+            breaks.get(), reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()), &status);
+    const bool walk = breaks && text.size() <= std::numeric_limits<int32_t>::max() && U_SUCCESS(status);
+    QList<qsizetype> ends;
+    qsizetype end = 0;
+    while (end < text.size() && (limit < 0 || ends.size() < limit)) {
+        const qsizetype next = walk ? qsizetype(ubrk_next(breaks.get())) : end + 1;
+        if (next == UBRK_DONE || next <= end)
+            break;
+        ends.append(next);
+        end = next;
+    }
+    if (breaks) // the iterator must not keep pointing into a text that may go away
+        ubrk_setText(breaks.get(), nullptr, 0, &status);
+    return ends;
+}
+
+// The first characters of a text, up to a limit, from one walk of ICU's character breaks: where
+// each ends and, asked for, each in its composed form. Every test of a line's start and end reads
+// them, so a line is walked once however many prefixes it is tested for.
+class Characters
+{
+public:
+    Characters(const QString &text, qsizetype limit)
+        : m_text(text)
+        , m_ends(characterEnds(text, limit + 1))
+    {
+        if (m_ends.size() > limit) {
+            m_more = true;
+            m_ends.resize(limit);
+        }
+        m_composed.resize(m_ends.size());
+    }
+
+    // How many characters were read: all of the text's unless `more`.
+    qsizetype size() const { return m_ends.size(); }
+    bool more() const { return m_more; }
+    // The UTF-16 units of the first `n` characters.
+    qsizetype units(qsizetype n) const { return n <= 0 ? 0 : m_ends.at(n - 1); }
+    // One character in its raw and its composed form.
+    QStringView raw(qsizetype i) const { return QStringView(m_text).mid(units(i), m_ends.at(i) - units(i)); }
+    const QString &at(qsizetype i) const
+    {
+        if (!m_composed.at(i))
+            m_composed[i] = raw(i).toString().normalized(QString::NormalizationForm_C);
+        return *m_composed.at(i);
+    }
+
+    bool startsWith(const QStringList &prefix) const
+    {
+        if (prefix.size() > size())
+            return false;
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            if (at(i) != prefix.at(i))
+                return false;
+        }
+        return true;
+    }
+    // Meaningful when all characters were read.
+    bool endsWith(const QStringList &suffix) const
+    {
+        if (suffix.size() > size())
+            return false;
+        for (qsizetype i = 0; i < suffix.size(); ++i) {
+            if (at(size() - suffix.size() + i) != suffix.at(i))
+                return false;
+        }
+        return true;
+    }
+    QStringList first(qsizetype n) const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < std::min(n, size()); ++i)
+            out << at(i);
+        return out;
+    }
+
+private:
+    QString m_text;
+    QList<qsizetype> m_ends;
+    bool m_more = false;
+    mutable QList<std::optional<QString>> m_composed;
+};
+
+// The length in UTF-16 units of the text's leading characters that are each one of the units in
+// `set` (a unit with a mark on it is another character).
+qsizetype leadingRun(const QString &text, QStringView set)
+{
+    qsizetype units = 0;
+    while (units < text.size() && set.contains(text.at(units)))
+        ++units;
+    if (units == 0)
+        return 0;
+    const Characters head(text, units);
+    qsizetype n = 0;
+    while (n < head.size() && head.raw(n).size() == 1 && set.contains(head.raw(n).front()))
+        ++n;
+    return head.units(n);
 }
 
 bool hasLetter(const QString &text)
@@ -127,6 +236,35 @@ const QStringList &bullets()
     return list;
 }
 
+// What a line's start and end are compared with, as composed characters, made once.
+struct Shapes {
+    std::array<QList<QStringList>, 5> markers; // in the order of markers()
+    QList<QStringList> bullets;
+    QStringList hash = characters(QStringLiteral("#"));
+    QStringList dash = characters(QStringLiteral("- "));
+    QStringList star = characters(QStringLiteral("* "));
+    QStringList decision = characters(QStringLiteral("НУЖНО РЕШЕНИЕ"));
+    QStringList waits = characters(QStringLiteral("ЖДЁТ"));
+    QStringList colon = characters(QStringLiteral(":"));
+    QStringList stars = characters(QStringLiteral("**"));
+
+    Shapes()
+    {
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            for (const QString &symbol : ::markers().at(i).symbols)
+                markers.at(i).append(characters(symbol));
+        }
+        for (const QString &bullet : ::bullets())
+            bullets.append(characters(bullet));
+    }
+};
+
+const Shapes &shapes()
+{
+    static const Shapes made;
+    return made;
+}
+
 // The word patterns, compiled once. None has word boundaries: a pattern also marks part of a word.
 const IcuRegex &warnWords()
 {
@@ -154,12 +292,28 @@ const IcuRegex &doneWords()
     return re;
 }
 
-const IcuRegex &moneyWords()
+// Money: "$ 5", "5 000 ₽", "12,50 EUR", "₽100", "€ 3" and the words of price, cost, payment and
+// budget. A number with its currency after it is read as one pattern would read it,
+// "\d[\d\s.,]*\s?(?:\$|₽|€|руб\w*|долл\w*|USD|EUR)", but without trying again at every digit:
+// that pattern can only end where the run of digits, blanks, points and commas after the first
+// digit ends (a blank in front of the currency is part of the run), so when no currency follows a
+// run, none follows it from any later digit of the run either, and the search goes on after it.
+// Every other form ends with its own run and is found as it stands; group 1 tells a bare number.
+// ([\w] is \w, read without ICU keeping a state for every letter.)
+const IcuRegex &moneyStarts()
 {
     static const IcuRegex re(
         QStringLiteral(
-            R"re((\$\s?\d[\d\s.,]*|\d[\d\s.,]*\s?(?:\$|₽|€|руб\w*|долл\w*|USD|EUR)|₽\s?\d[\d\s.,]*|€\s?\d[\d\s.,]*|цен[аыеуой]\w*|стоимост\w*|оплат\w*|бюджет\w*))re"),
+            R"re(\$\s?\d[\d\s.,]*|(\d)[\d\s.,]*|₽\s?\d[\d\s.,]*|€\s?\d[\d\s.,]*|цен[аыеуой][\w]*|стоимост[\w]*|оплат[\w]*|бюджет[\w]*)re"),
         IcuRegex::CaseInsensitive);
+    return re;
+}
+
+// The currency after a number's run.
+const IcuRegex &moneyCurrency()
+{
+    static const IcuRegex re(
+        QStringLiteral(R"re(\$|₽|€|руб[\w]*|долл[\w]*|USD|EUR)re"), IcuRegex::CaseInsensitive);
     return re;
 }
 
@@ -179,152 +333,241 @@ const IcuRegex &importantWords()
     return re;
 }
 
-// A text with one colour and one font slot per UTF-16 unit while it is being styled.
+// A text with one colour and one font slot per UTF-16 unit while it is being styled, each slot one
+// byte: 0 for none, else the colour's role or the font, plus one.
 struct Styled {
     QString text;
-    QList<std::optional<VLSmartColor>> colors;
-    QList<std::optional<VLSmartFont>> fonts;
+    QList<quint8> colors;
+    QList<quint8> fonts;
 
-    void append(const QString &piece)
+    static quint8 slot(std::optional<VLSmartColor> color) { return color ? quint8(color->role()) + 1 : 0; }
+    static quint8 slot(std::optional<VLSmartFont> font) { return font ? quint8(*font) + 1 : 0; }
+
+    void reserve(qsizetype size)
+    {
+        text.reserve(size);
+        colors.reserve(size);
+        fonts.reserve(size);
+    }
+    void append(QStringView piece, std::optional<VLSmartFont> font = std::nullopt)
     {
         text += piece;
         colors.resize(text.size());
-        fonts.resize(text.size());
+        fonts.resize(text.size(), slot(font));
+    }
+    void append(const Styled &other)
+    {
+        text += other.text;
+        colors += other.colors;
+        fonts += other.fonts;
     }
     void setColor(qsizetype start, qsizetype end, VLSmartColor color)
     {
-        for (qsizetype i = start; i < end; ++i)
-            colors[i] = color;
+        std::fill(colors.begin() + start, colors.begin() + end, slot(color));
     }
     void setFont(qsizetype start, qsizetype end, VLSmartFont font)
     {
-        for (qsizetype i = start; i < end; ++i)
-            fonts[i] = font;
+        std::fill(fonts.begin() + start, fonts.begin() + end, slot(font));
     }
     // Whether the whole range already carries one and the same colour.
     bool oneColor(qsizetype start, qsizetype end) const
     {
-        if (start >= end || !colors[start])
+        if (start >= end || !colors.at(start))
             return false;
-        for (qsizetype i = start + 1; i < end; ++i) {
-            if (colors[i] != colors[start])
-                return false;
-        }
-        return true;
+        return std::all_of(colors.cbegin() + start + 1, colors.cbegin() + end,
+            [first = colors.at(start)](quint8 c) { return c == first; });
     }
 
     VLSmartString runs() const
     {
         VLSmartString out { text, {} };
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (!out.runs.isEmpty() && out.runs.last().color == colors[i] && out.runs.last().font == fonts[i]) {
-                ++out.runs.last().length;
-                continue;
-            }
-            out.runs.append(VLSmartRun { i, 1, colors[i], fonts[i] });
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype end = i + 1;
+            while (end < text.size() && colors.at(end) == colors.at(i) && fonts.at(end) == fonts.at(i))
+                ++end;
+            std::optional<VLSmartColor> color;
+            if (colors.at(i))
+                color = VLSmartColor(VLSmartColor::Role(colors.at(i) - 1));
+            std::optional<VLSmartFont> font;
+            if (fonts.at(i))
+                font = VLSmartFont(fonts.at(i) - 1);
+            out.runs.append(VLSmartRun { i, end - i, color, font });
+            i = end;
         }
         return out;
     }
 };
 
 // Reads "**bold**" and "`code`" from left to right: the markers go, what they enclose is kept as it
-// stands, and the enclosed bold stretches are returned as spans of the output.
+// stands, and the enclosed bold stretches are returned as spans of the output. Markers are whole
+// characters: a "*" with a mark on it is another character.
 Styled readMarkup(const QString &display)
 {
-    Styled out;
-    const QStringList chars = VLGraphemes::split(display);
-    const QString star = QStringLiteral("*");
-    const QString tick = QStringLiteral("`");
-    const auto joined = [&](qsizetype from, qsizetype to) {
-        QString piece;
-        for (qsizetype k = from; k < to; ++k)
-            piece += chars.at(k);
-        return piece;
+    const QList<qsizetype> ends = characterEnds(display);
+    const auto start = [&ends](qsizetype i) { return i == 0 ? 0 : ends.at(i - 1); };
+    const auto is = [&](qsizetype i, QChar c) {
+        return i < ends.size() && ends.at(i) - start(i) == 1 && display.at(start(i)) == c;
     };
+    const QStringView text(display);
+    Styled out;
+    out.reserve(display.size());
+    qsizetype plain = 0; // where the characters not yet copied begin
+    const auto copy = [&](qsizetype i) { out.append(text.mid(plain, start(i) - plain)); };
     qsizetype i = 0;
-    while (i < chars.size()) {
-        const QString &c = chars.at(i);
-        if (c == star && i + 1 < chars.size() && chars.at(i + 1) == star) {
+    while (i < ends.size()) {
+        if (is(i, u'*') && is(i + 1, u'*')) {
             qsizetype close = i + 2;
-            while (close + 1 < chars.size() && !(chars.at(close) == star && chars.at(close + 1) == star))
+            while (close + 1 < ends.size() && !(is(close, u'*') && is(close + 1, u'*')))
                 ++close;
-            if (close + 1 < chars.size()) {
-                const QString inner = joined(i + 2, close);
-                const qsizetype start = out.text.size();
-                out.append(inner);
-                if (!inner.isEmpty())
-                    out.setFont(start, out.text.size(), VLSmartFont::bold);
+            if (close + 1 < ends.size()) {
+                copy(i);
+                out.append(text.mid(start(i + 2), start(close) - start(i + 2)), VLSmartFont::bold);
                 i = close + 2;
+                plain = start(i);
                 continue;
             }
-        } else if (c == tick) {
-            const qsizetype close = chars.indexOf(tick, i + 1);
-            if (close != -1) {
-                out.append(joined(i + 1, close));
+        } else if (is(i, u'`')) {
+            qsizetype close = i + 1;
+            while (close < ends.size() && !is(close, u'`'))
+                ++close;
+            if (close < ends.size()) {
+                copy(i);
+                out.append(text.mid(start(i + 1), start(close) - start(i + 1)));
                 i = close + 1;
+                plain = start(i);
                 continue;
             }
         }
-        out.append(c);
         ++i;
     }
+    copy(ends.size());
     return out;
 }
 
-Styled renderLine(const QString &raw)
+// One line with its markup read and its line colour laid on; `words` tells whether the word
+// patterns still run over it (plain and important lines).
+Styled renderLine(const QString &raw, bool &words)
 {
     const VLSmartKind kind = VLSmart::classify(raw);
 
-    const qsizetype indentEnd = leadingRun(raw, { QStringLiteral(" "), QStringLiteral("\t") });
+    const qsizetype indentEnd = leadingRun(raw, u" \t");
     const QString indent = raw.left(indentEnd);
     QString rest = raw.mid(indentEnd);
 
     if (kind == VLSmartKind::heading) {
-        rest = trimBlanks(rest.mid(leadingRun(rest, { QStringLiteral("#") })));
-    } else if (startsWith(rest, QStringLiteral("- ")) || startsWith(rest, QStringLiteral("* "))) {
-        rest = QStringLiteral(u"\u2022 ") + dropCharacters(rest, 2);
+        rest = trimBlanks(rest.mid(leadingRun(rest, u"#")));
+    } else {
+        const Characters head(rest, 2);
+        if (head.startsWith(shapes().dash) || head.startsWith(shapes().star))
+            rest = QStringLiteral(u"\u2022 ") + rest.mid(head.units(2));
     }
 
     Styled out = readMarkup(indent + rest);
     const qsizetype size = out.text.size();
-
-    if (const std::optional<VLSmartColor> color = VLSmart::color(kind)) {
+    const std::optional<VLSmartColor> color = VLSmart::color(kind);
+    words = !color;
+    if (color) {
         out.setColor(0, size, *color);
         if (kind == VLSmartKind::heading)
             out.setFont(0, size, VLSmartFont::bold);
         else if (kind == VLSmartKind::warn || kind == VLSmartKind::wait)
             out.setFont(0, size, VLSmartFont::semibold);
+    }
+    return out;
+}
+
+// The word patterns over one text, each with one search kept for all its lines.
+class WordPasses
+{
+public:
+    explicit WordPasses(const QString &text)
+        : m_warn(warnWords().search(text))
+        , m_wait(waitWords().search(text))
+        , m_money(moneyStarts().search(text))
+        , m_currency(moneyCurrency().search(text))
+        , m_key(keyWords().search(text))
+        , m_done(doneWords().search(text))
+        , m_important(importantWords().search(text))
+    { }
+
+    // Runs over the stretch of `out` from `from` to `to`, one line, as if it were all the text.
+    void apply(Styled &out, qsizetype from, qsizetype to)
+    {
+        const auto paint = [&](const QList<IcuRegex::Match> &matches, std::optional<VLSmartColor> color,
+                               std::optional<VLSmartFont> font) {
+            for (const IcuRegex::Match &match : matches) {
+                const qsizetype start = match.start;
+                const qsizetype end = match.start + match.length;
+                if (start < from || end > to || start >= end || out.oneColor(start, end))
+                    continue;
+                if (color)
+                    out.setColor(start, end, *color);
+                if (font)
+                    out.setFont(start, end, *font);
+            }
+        };
+        // Passes run in this order and an earlier colour is never painted over by a later pass on
+        // the same words; a match that only partly overlaps a coloured stretch is styled in full.
+        paint(m_warn.all(from, to), VLSmart::warnColor(), VLSmartFont::semibold);
+        paint(m_wait.all(from, to), VLSmart::waitColor(), VLSmartFont::semibold);
+        paint(money(from, to), VLSmart::moneyColor(), std::nullopt);
+        paint(m_key.all(from, to), VLSmart::keyColor(), std::nullopt);
+        paint(m_done.all(from, to), VLSmart::doneColor(), std::nullopt);
+        paint(m_important.all(from, to), std::nullopt, VLSmartFont::semibold);
+    }
+
+private:
+    // See moneyStarts(): a bare number is money only with its currency right after its run, and
+    // when none is there the search goes on after the run.
+    QList<IcuRegex::Match> money(qsizetype from, qsizetype to)
+    {
+        QList<IcuRegex::Match> out;
+        while (const std::optional<IcuRegex::Match> match = m_money.next(from, to)) {
+            from = match->start + match->length;
+            if (match->captured.value(1).isEmpty()) { // not a bare number: money as it stands
+                out << *match;
+            } else if (const std::optional<IcuRegex::Match> unit = m_currency.at(from, to)) {
+                out << IcuRegex::Match { match->start, from + unit->length - match->start, {} };
+                from += unit->length;
+            }
+        }
         return out;
     }
 
-    struct Pass {
-        const IcuRegex &words;
-        std::optional<VLSmartColor> color;
-        std::optional<VLSmartFont> font;
-    };
-    const std::array<Pass, 6> passes { {
-        { warnWords(), VLSmart::warnColor(), VLSmartFont::semibold },
-        { waitWords(), VLSmart::waitColor(), VLSmartFont::semibold },
-        { moneyWords(), VLSmart::moneyColor(), std::nullopt },
-        { keyWords(), VLSmart::keyColor(), std::nullopt },
-        { doneWords(), VLSmart::doneColor(), std::nullopt },
-        { importantWords(), std::nullopt, VLSmartFont::semibold },
-    } };
-    // Passes run in this order and an earlier colour is never painted over by a later pass on the
-    // same words; a match that only partly overlaps a coloured stretch is styled in full.
-    for (const Pass &pass : passes) {
-        for (const IcuRegex::Match &match : pass.words.matches(out.text)) {
-            const qsizetype start = match.start;
-            const qsizetype end = match.start + match.length;
-            if (start < 0 || end > size || start >= end || out.oneColor(start, end))
-                continue;
-            if (pass.color)
-                out.setColor(start, end, *pass.color);
-            if (pass.font)
-                out.setFont(start, end, *pass.font);
-        }
+    IcuRegex::Search m_warn;
+    IcuRegex::Search m_wait;
+    IcuRegex::Search m_money;
+    IcuRegex::Search m_currency;
+    IcuRegex::Search m_key;
+    IcuRegex::Search m_done;
+    IcuRegex::Search m_important;
+};
+
+// Every line of the text rendered, joined by plain line breaks; as one line, whatever it holds,
+// when `oneLine` is set.
+Styled render(const QString &text, bool oneLine)
+{
+    Styled whole;
+    whole.reserve(text.size()); // reading markup and bullets never makes a line longer
+    QList<std::pair<qsizetype, qsizetype>> wordLines;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = oneLine ? -1 : text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        if (start > 0)
+            whole.append(u"\n");
+        bool words = false;
+        const Styled one = renderLine(text.mid(start, end - start), words);
+        const qsizetype from = whole.text.size();
+        whole.append(one);
+        if (words)
+            wordLines.append({ from, whole.text.size() });
+        start = end + 1;
     }
-    return out;
+    WordPasses passes(whole.text);
+    for (const auto &[from, to] : wordLines)
+        passes.apply(whole, from, to);
+    return whole;
 }
 
 } // namespace
@@ -443,39 +686,44 @@ std::optional<VLSmartColor> color(VLSmartKind kind)
 
 VLSmartKind classify(const QString &line)
 {
+    // Every test below reads at most the first 81 characters: the longest prefix has 13, the
+    // length rules stop at 80, and the marker search looks at four.
+    constexpr qsizetype read = 81;
+    const Shapes &shape = shapes();
     QString s = trimBlanks(line);
-    for (const QString &bullet : bullets()) {
-        if (startsWith(s, bullet)) {
-            s = trimBlanks(dropCharacters(s, 2));
+    std::optional<Characters> head(std::in_place, s, read);
+    for (const QStringList &bullet : shape.bullets) {
+        if (head->startsWith(bullet)) {
+            s = trimBlanks(s.mid(head->units(2)));
+            head.emplace(s, read);
             break;
         }
     }
 
-    if (startsWith(s, QStringLiteral("#")))
+    if (head->startsWith(shape.hash))
         return VLSmartKind::heading;
-    for (const Markers &list : markers()) {
-        for (const QString &symbol : list.symbols) {
-            if (startsWith(s, symbol))
-                return list.kind;
+    for (std::size_t i = 0; i < shape.markers.size(); ++i) {
+        for (const QStringList &symbol : shape.markers.at(i)) {
+            if (head->startsWith(symbol))
+                return markers().at(i).kind;
         }
     }
-    if (startsWith(s, QStringLiteral("НУЖНО РЕШЕНИЕ")) || startsWith(s, QStringLiteral("ЖДЁТ")))
+    if (head->startsWith(shape.decision) || head->startsWith(shape.waits))
         return VLSmartKind::wait;
 
-    const qsizetype length = VLGraphemes::count(s);
-    if (length <= 60 && endsWith(s, QStringLiteral(":")) && hasLetter(s)
+    const qsizetype length = head->more() ? read + 1 : head->size();
+    if (length <= 60 && head->endsWith(shape.colon) && hasLetter(s)
         && s.normalized(QString::NormalizationForm_C) == s.toUpper().normalized(QString::NormalizationForm_C))
         return VLSmartKind::heading;
-    const QString stars = QStringLiteral("**");
-    if (length <= 80 && length >= 5 && startsWith(s, stars) && endsWith(s, stars))
+    if (length <= 80 && length >= 5 && head->startsWith(shape.stars) && head->endsWith(shape.stars))
         return VLSmartKind::heading;
 
     // A marker after a list number or another short prefix still counts.
-    const QStringList head = characters(VLGraphemes::cut(s, 4));
-    for (const Markers &list : markers()) {
-        for (const QString &symbol : list.symbols) {
-            if (containsRun(head, characters(symbol)))
-                return list.kind;
+    const QStringList first = head->first(4);
+    for (std::size_t i = 0; i < shape.markers.size(); ++i) {
+        for (const QStringList &symbol : shape.markers.at(i)) {
+            if (containsRun(first, symbol))
+                return markers().at(i).kind;
         }
     }
     return VLSmartKind::plain;
@@ -483,25 +731,12 @@ VLSmartKind classify(const QString &line)
 
 VLSmartString line(const QString &line)
 {
-    return renderLine(line).runs();
+    return render(line, true).runs();
 }
 
 VLSmartString attributed(const QString &text)
 {
-    Styled whole;
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            whole.append(QStringLiteral("\n"));
-        const Styled one = renderLine(lines.at(i));
-        const qsizetype offset = whole.text.size();
-        whole.append(one.text);
-        for (qsizetype k = 0; k < one.text.size(); ++k) {
-            whole.colors[offset + k] = one.colors[k];
-            whole.fonts[offset + k] = one.fonts[k];
-        }
-    }
-    return whole.runs();
+    return render(text, false).runs();
 }
 
 } // namespace VLSmart

@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -42,13 +45,62 @@ int markNumber(const QString &text)
     return number;
 }
 
+// A line end for ICU: "." stops at one.
+bool isLineEnd(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// What a mark's title drops at its end: ICU's \s (Unicode white space), "*" and "_".
+bool isTitleTail(QChar c)
+{
+    return c == QLatin1Char('*') || c == QLatin1Char('_') || u_isUWhiteSpace(c.unicode());
+}
+
+// The title of a mark: at least one character, on to the end of the line, without the trailing
+// run of blanks, "*" and "_", and crossing no line end before that run. It begins at the latest
+// place where such a title exists, from `latest` back to `earliest` (the blanks and separators
+// before the title give way to it one by one when nothing follows them). Every line end is a
+// blank, and $ holds before a final one, so "the end of the line" is the line's last unit.
+std::optional<QStringView> markTitle(QStringView line, qsizetype earliest, qsizetype latest)
+{
+    qsizetype tail = line.size();
+    while (tail > 0 && isTitleTail(line.at(tail - 1)))
+        --tail;
+    qsizetype lineEnd = line.size(); // the first line end at or after the place tried
+    for (qsizetype k = latest; k < line.size(); ++k) {
+        if (isLineEnd(line.at(k))) {
+            lineEnd = k;
+            break;
+        }
+    }
+    for (qsizetype at = latest; at >= earliest; --at) {
+        if (at < line.size() && isLineEnd(line.at(at)))
+            lineEnd = at;
+        if (at >= line.size())
+            continue;
+        const bool pair = line.at(at).isHighSurrogate() && at + 1 < line.size() && line.at(at + 1).isLowSurrogate();
+        const qsizetype end = std::max(at + (pair ? 2 : 1), tail);
+        if (lineEnd >= end)
+            return line.mid(at, end - at);
+        if (lineEnd < tail)
+            return std::nullopt; // every earlier start takes in that line end too
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const IcuRegex &VLSteps::markRE()
 {
+    // Each piece of the head ends where the next must begin (a blank is no digit, a mark no
+    // letter of the word), so every repetition keeps what it took, in an atomic group: the head is
+    // read once. [\s] is \s, written so that ICU walks a run of blanks without keeping a state for
+    // every one.
     static const IcuRegex regex(
         QStringLiteral(
-            R"(^[\s>*_#▶➤•-]*(?:этап|шаг|step)\s+(\d{1,2})\s*(?:/|из|of)\s*(\d{1,2})\s*[:.—–-]+\s*(.+?)[\s*_]*$)"),
+            R"(^(?>[\s>*_#▶➤•-]*)(?:этап|шаг|step)(?>[\s]+)((?>\d{1,2}))(?>[\s]*)(?:/|из|of)(?>[\s]*)((?>\d{1,2}))(?>[\s]*)((?>[:.—–-]+))((?>[\s]*)))"),
         IcuRegex::CaseInsensitive);
     if (!regex.isValid())
         qFatal("step mark pattern: %s", qPrintable(regex.errorString()));
@@ -144,17 +196,31 @@ void VLSteps::updateTask(const QJsonObject &input, double t)
 
 void VLSteps::scanMarks(const QString &text, double t)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QList<IcuRegex::Match> found = markRE().matches(line);
-        if (found.isEmpty())
+    IcuRegex::Search search = markRE().search(text);
+    // Line by line, each read in place: the head's pattern sees one line at a time.
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const std::optional<IcuRegex::Match> head = search.at(start, end);
+        const QStringView line = QStringView(text).mid(start, end - start);
+        const qsizetype lineStart = start;
+        start = end + 1;
+        if (!head)
             continue;
-        const QStringList &groups = found.first().captured;
+        const QStringList &groups = head->captured;
         const int n = markNumber(groups.value(1));
         const int m = markNumber(groups.value(2));
         if (n <= 0 || m < n)
             continue;
-        QString title = one(groups.value(3));
+        // Where the title may begin: after the blanks that follow the separators at the latest,
+        // at the second separator at the earliest.
+        const qsizetype latest = head->start + head->length - lineStart;
+        const qsizetype earliest = latest - groups.value(4).size() - groups.value(3).size() + 1;
+        const std::optional<QStringView> found = markTitle(line, earliest, latest);
+        if (!found)
+            continue;
+        QString title = one(found->toString());
         if (VLGraphemes::count(title) > 90)
             title = VLGraphemes::cut(title, 89) + QStringLiteral("…");
         const QStringList characters = VLGraphemes::split(title);

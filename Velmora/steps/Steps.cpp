@@ -1,11 +1,16 @@
 #include "Velmora/steps/Steps.h"
 
 #include "Velmora/core/Clock.h"
-#include "Velmora/core/Graphemes.h"
 #include "Velmora/core/IsoDate.h"
 #include "Velmora/core/Percent.h"
 
 #include <QJsonDocument>
+
+#include <unicode/ubrk.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -40,13 +45,40 @@ QString textOf(const QJsonValue &value)
     return value.isString() ? value.toString() : QString();
 }
 
-// The last `limit` user-perceived characters of the text.
+// The last `limit` user-perceived characters of the text, found by walking back from its end: a
+// long reply costs no more than its tail. ICU's character breaks are the same walked either way,
+// so this keeps what splitting the whole text would keep.
 QString lastChars(const QString &text, qsizetype limit)
 {
-    if (VLGraphemes::count(text) <= limit)
-        return text;
-    const QStringList characters = VLGraphemes::split(text);
-    return characters.mid(characters.size() - limit).join(QString());
+    if (limit <= 0)
+        return QString();
+    if (text.size() <= limit)
+        return text; // no more characters than UTF-16 units
+    // ICU indexes with 32 bits; far more than `limit` characters fit in that much of the tail.
+    const qsizetype window = std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max());
+    const qsizetype offset = text.size() - window;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(text.utf16() + offset),
+            static_cast<int32_t>(window), &status),
+        &ubrk_close);
+    if (U_FAILURE(status)) // without breaks each UTF-16 unit counts alone, as elsewhere
+        return text.right(limit);
+    qsizetype start = window;
+    ubrk_last(breaks.get());
+    for (qsizetype n = 0; n < limit; ++n) {
+        const int32_t previous = ubrk_previous(breaks.get());
+        if (previous == UBRK_DONE)
+            break;
+        start = previous;
+    }
+    return text.mid(offset + start);
+}
+
+// Whether the text has anything but white space (what `one` would keep), without building it.
+bool hasContent(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
 }
 
 } // namespace
@@ -156,12 +188,13 @@ void VLSteps::onAssistant(const QJsonValue &content, double e)
     for (const QJsonObject &block : blocks) {
         const QJsonValue type = block.value(QLatin1String("type"));
         if (type == QLatin1String("text")) {
-            const QJsonValue text = block.value(QLatin1String("text"));
-            if (one(text).isEmpty())
+            // One copy of the reply, however long, read in place from here on.
+            const QString text = textOf(block.value(QLatin1String("text")));
+            if (!hasContent(text))
                 continue;
             if (!m_streamed)
-                writeLog(e, QStringLiteral("text"), text.toString());
-            scanMarks(text.toString(), e);
+                writeLog(e, QStringLiteral("text"), text);
+            scanMarks(text, e);
             ensureOpening(e);
         } else if (type == QLatin1String("thinking")) {
             ensureOpening(e);
@@ -209,10 +242,9 @@ void VLSteps::onToolResults(const QList<QJsonObject> &blocks, double e)
         const std::optional<Open> call = m_open.contains(key) ? std::optional(m_open.take(key)) : std::nullopt;
         m_openOrder.removeAll(key);
         if (call) {
-            const auto step
-                = std::find_if(m_auto.begin(), m_auto.end(), [&call](const Auto &a) { return a.id == call->step; });
-            if (step != m_auto.end())
-                step->res = e;
+            const auto step = m_autoAt.constFind(call->step);
+            if (step != m_autoAt.constEnd())
+                m_auto[*step].res = e;
         }
 
         const QJsonValue content = block.value(QLatin1String("content"));
@@ -247,14 +279,13 @@ void VLSteps::onToolResults(const QList<QJsonObject> &blocks, double e)
 void VLSteps::onStream(const QJsonObject &event, bool callsOpen, double e)
 {
     const QJsonObject delta = event.value(QLatin1String("event")).toObject().value(QLatin1String("delta")).toObject();
-    const QJsonValue piece = delta.value(QLatin1String("text"));
-    if (delta.value(QLatin1String("type")) == QLatin1String("text_delta") && piece.isString()
-        && !piece.toString().isEmpty()) {
+    const QString piece = textOf(delta.value(QLatin1String("text"))); // one copy of it, however long
+    if (delta.value(QLatin1String("type")) == QLatin1String("text_delta") && !piece.isEmpty()) {
         // The pieces of one reply grow one log line rather than adding one line each.
         if (m_streamed && !m_log.isEmpty() && m_log.last().kind == QLatin1String("text"))
-            m_log.last().text = lastChars(m_log.last().text + piece.toString(), logChars);
+            m_log.last().text = lastChars(m_log.last().text + piece, logChars);
         else
-            writeLog(e, QStringLiteral("text"), piece.toString());
+            writeLog(e, QStringLiteral("text"), piece);
         m_streamed = true;
         if (!callsOpen) {
             const bool already = m_activity && m_activity->title == writing;
@@ -276,7 +307,7 @@ void VLSteps::touch(double t)
 
 void VLSteps::writeLog(double t, const QString &kind, const QString &text)
 {
-    if (text.trimmed().isEmpty())
+    if (!hasContent(text))
         return;
     ++m_logSeq;
     m_log.append(VLStepLog { m_logSeq, t, kind, lastChars(text, logChars) });
@@ -289,9 +320,17 @@ void VLSteps::ensureOpening(double e)
     if (!m_auto.isEmpty())
         return;
     ++m_seq;
-    m_auto.append(
-        Auto { QStringLiteral("s%1").arg(m_seq), QStringLiteral("think"), QStringLiteral("Разбираюсь в задаче"), {},
-            QStringLiteral("now"), m_started.value_or(e), std::nullopt, std::nullopt });
+    appendAuto(Auto { QStringLiteral("s%1").arg(m_seq), QStringLiteral("think"), QStringLiteral("Разбираюсь в задаче"),
+        {}, QStringLiteral("now"), m_started.value_or(e), std::nullopt, std::nullopt });
+}
+
+void VLSteps::appendAuto(const Auto &step)
+{
+    // The first step of an id is the one its calls name.
+    if (!m_autoAt.contains(step.id))
+        m_autoAt.insert(step.id, m_auto.size());
+    m_auto.append(step);
+    m_lastItems = QSet<QString>(step.items.cbegin(), step.items.cend());
 }
 
 QString VLSteps::putCall(const ToolLabel &label, double t)
@@ -299,8 +338,10 @@ QString VLSteps::putCall(const ToolLabel &label, double t)
     if (!m_auto.isEmpty() && m_auto.last().group == label.group && merge().contains(label.group)) {
         Auto &step = m_auto.last();
         // A repeated command is listed again; a file read twice is one item.
-        if (!label.item.isEmpty() && (label.group == QLatin1String("bash") || !step.items.contains(label.item)))
+        if (!label.item.isEmpty() && (label.group == QLatin1String("bash") || !m_lastItems.contains(label.item))) {
             step.items.append(label.item);
+            m_lastItems.insert(label.item);
+        }
         if (step.status != QLatin1String("now")) {
             step.status = QStringLiteral("now");
             step.end.reset();
@@ -313,18 +354,18 @@ QString VLSteps::putCall(const ToolLabel &label, double t)
         std::nullopt };
     if (!label.item.isEmpty())
         step.items.append(label.item);
-    m_auto.append(step);
+    appendAuto(step);
     return step.id;
 }
 
 void VLSteps::closeOpen(double t)
 {
-    // A step ends when its last tool result arrived, not when the next step began.
-    for (Auto &step : m_auto) {
-        if (step.status != QLatin1String("now"))
-            continue;
-        step.status = QStringLiteral("done");
-        step.end = step.res && *step.res >= step.start ? *step.res : t;
+    // Steps open only at the end of the list (a new step is appended open after the others were
+    // closed, and only the last step opens again), so the open ones are found from the end.
+    for (auto step = m_auto.rbegin(); step != m_auto.rend() && step->status == QLatin1String("now"); ++step) {
+        // A step ends when its last tool result arrived, not when the next step began.
+        step->status = QStringLiteral("done");
+        step->end = step->res && *step->res >= step->start ? *step->res : t;
     }
 }
 

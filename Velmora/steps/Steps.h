@@ -119,7 +119,9 @@ public:
     static QString plural(qint64 n, const QString &one, const QString &few, const QString &many);
     static QString summary(const VLStepsState &state, double now);
 
-    // The step mark pattern: "Этап 2 из 4: сборка", "step 3/4 — tests".
+    // The head of a step mark, "Этап 2 из 4: " of "Этап 2 из 4: сборка" or "step 3/4 — tests":
+    // groups 1 and 2 are the numbers, 3 the separators and 4 the blanks after them. The title
+    // that follows is read by hand, so that a long line costs one pass.
     static const IcuRegex &markRE();
 
 private:
@@ -139,6 +141,7 @@ private:
     void onToolResults(const QList<QJsonObject> &blocks, double e);
     void onStream(const QJsonObject &event, bool callsOpen, double e);
     void ensureOpening(double e);
+    void appendAuto(const Auto &step);
     QString putCall(const ToolLabel &label, double t);
     void closeOpen(double t);
     void end(const QString &kind, const QString &error, std::optional<double> at);
@@ -158,6 +161,8 @@ private:
     std::optional<double> m_ended;
     QString m_error;
     QList<Auto> m_auto;
+    QHash<QString, qsizetype> m_autoAt; // the position in m_auto of each step id
+    QSet<QString> m_lastItems; // the items of the last automatic step, to merge a call at once
     std::optional<QList<VLStep>> m_plan;
     QHash<QString, PlanTimes> m_planT; // by the step title in lower case
     QList<QJsonObject> m_tasks;

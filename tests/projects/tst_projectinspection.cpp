@@ -2,8 +2,11 @@
 #include "Velmora/projects/ProjectsScan.h"
 
 #include "ProjectTree.h"
+#include "Velmora/core/IcuRegex.h"
 #include "support/HostileFiles.h"
+#include "support/TimeBound.h"
 
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -55,6 +58,12 @@ private slots:
     void iconOrder();
     void hostileFilesDoNotStallInspect_data();
     void hostileFilesDoNotStallInspect();
+    void longStringsTablesStayQuick_data();
+    void longStringsTablesStayQuick();
+    void longGradleFilesStayQuick_data();
+    void longGradleFilesStayQuick();
+    void stringsNamesFollowThePatterns();
+    void androidIdsFollowThePattern();
 };
 
 void TestProjectInspection::cleanup()
@@ -486,6 +495,153 @@ void TestProjectInspection::hostileFilesDoNotStallInspect()
     QVERIFY(HostileFiles::returnsWithin(
         5000, [&] { p = VLProjectsScan::inspect(tree.dir(), {}); }, [&] { HostileFiles::releaseFifo(path); }));
     QCOMPARE(p.dir, tree.dir());
+}
+
+// Strings tables up to their 20,000-byte reading cap, full of what the name patterns look for.
+void TestProjectInspection::longStringsTablesStayQuick_data()
+{
+    QTest::addColumn<QString>("table"); // ru or en
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    const QString display = QStringLiteral("CFBundleDisplayName = \"Atlas\";");
+    const QString lines(20000, '\n');
+    QTest::newRow("20,000 blank lines") << "en" << lines << none;
+    QTest::newRow("blank lines before the name") << "en" << lines.left(19950) + display << "Atlas";
+    // Other line ends end a line too: a line's blanks stop at them.
+    QTest::newRow("20,000 vertical tabs") << "en" << QString(20000, '\v') << none;
+    QTest::newRow("line separators before the name")
+        << "en" << QStringLiteral(u"\u2028").repeated(6600) + display << "Atlas";
+    QTest::newRow("blanks of every kind before the name")
+        << "en" << QStringLiteral(u" \t\r\n\u2028\u0085\v\f").repeated(1600) + display << "Atlas";
+    QTest::newRow("indentation before the name") << "en" << QString(19900, ' ') + "\"CFBundleName\" = \"Atlas\";"
+                                                 << "Atlas";
+    QTest::newRow("blank lines before the bundle name") << "ru" << lines.left(19950) + "CFBundleName = \"Атлас\";"
+                                                        << "Атлас";
+    QTest::newRow("value left open") << "en"
+                                     << "CFBundleDisplayName = \"" + QString(19900, 'x') << none;
+    QTest::newRow("keys without values") << "en" << QStringLiteral("CFBundleDisplayName =\n").repeated(900) << none;
+    QTest::newRow("blanks before the sign") << "en"
+                                            << "CFBundleDisplayName" + QString(19900, ' ') + "= \"Atlas\""
+                                            << "Atlas";
+}
+
+void TestProjectInspection::longStringsTablesStayQuick()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    ProjectTree tree;
+    QVERIFY(text.toUtf8().size() <= 20000);
+    QVERIFY(writeFile(tree.path("ios/Runner/" + table + ".lproj/InfoPlist.strings"), text.toUtf8()));
+    VLProjectsScan::Names found;
+    const qint64 took = TimeBound::elapsed([&] { found = VLProjectsScan::names(tree.dir(), QString()); });
+    QCOMPARE(opt(table == "ru" ? found.ru : found.en), name);
+    QVERIFY2(took < TimeBound::ms(100), qPrintable(QString::number(took)));
+}
+
+// build.gradle files of about 100,000 to 200,000 characters of what the id pattern looks for.
+void TestProjectInspection::longGradleFilesStayQuick_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("id");
+    const QString blanks(100000, ' ');
+    QTest::newRow("applicationId and 200,000 blanks") << "applicationId" + QString(200000, ' ') << "";
+    QTest::newRow("blanks before the id") << "applicationId" + blanks + "\"app.atlas\""
+                                          << "app.atlas";
+    QTest::newRow("blanks around the sign")
+        << "applicationId" + blanks.left(50000) + '=' + blanks.left(50000) + "\"app.atlas\""
+        << "app.atlas";
+    QTest::newRow("blank lines of every kind")
+        << "applicationId" + QStringLiteral(u" \t\r\n\u2028").repeated(20000) + "= \"app.atlas\""
+        << "app.atlas";
+    QTest::newRow("id left open") << "applicationId \"" + QStringLiteral("a.").repeated(50000) << "";
+    QTest::newRow("long id") << "applicationId \"" + QString(100000, 'a') + '"' << QString(100000, 'a');
+    QTest::newRow("keys without ids") << QStringLiteral("applicationId ").repeated(14000) << "";
+    QTest::newRow("signs") << "applicationId " + QString(100000, '=') + "\"app.atlas\""
+                           << "";
+}
+
+void TestProjectInspection::longGradleFilesStayQuick()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, id);
+    ProjectTree tree;
+    QVERIFY(tree.add({ QStringLiteral("app/pubspec.yaml=name: atlas\nflutter:\n") }));
+    QVERIFY(writeFile(tree.path("app/android/app/build.gradle"), text.toUtf8()));
+    VLProject p;
+    const qint64 took = TimeBound::elapsed([&] { p = VLProjectsScan::inspect(tree.dir(), {}); });
+    QCOMPARE(p.androidId, id);
+    QVERIFY2(took < TimeBound::ms(100), qPrintable(QString::number(took)));
+}
+
+// The Russian name from a strings table is the first value the patterns below find, on tables
+// made of the pieces that decide them: blanks and line ends of every kind, quotes, keys, signs.
+void TestProjectInspection::stringsNamesFollowThePatterns()
+{
+    const IcuRegex display(QStringLiteral(R"re((?m)^\s*"?CFBundleDisplayName"?\s*=\s*"([^"]+)")re"));
+    const IcuRegex bundle(QStringLiteral(R"re((?m)^\s*"?CFBundleName"?\s*=\s*"([^"]+)")re"));
+    const QStringList pieces { " ", "\t", "\n", "\r\n", "\r", QStringLiteral(u"\u2028"), QStringLiteral(u"\u0085"),
+        "\v", QStringLiteral(u"\u00A0"), "\"", "=", " = ", ";", "x", "CFBundleDisplayName", "CFBundleName",
+        "\"CFBundleName\"", "\"Бор\"", "\"Атлас Про\"", "\" Дом\t\"" };
+    ProjectTree tree;
+    const QString path = tree.path("ios/Runner/ru.lproj/InfoPlist.strings");
+    const QStringList keys { "CFBundleDisplayName = \"Бор\"", "CFBundleName = ", "\"CFBundleDisplayName\"",
+        "\n CFBundleName =\"" };
+    QRandomGenerator random(65);
+    int named = 0;
+    for (int i = 0; i < 400; ++i) {
+        QString text;
+        for (int k = random.bounded(4); k > 0; --k)
+            text += pieces.at(random.bounded(pieces.size()));
+        text += keys.at(random.bounded(keys.size()));
+        for (int k = random.bounded(10); k > 0; --k)
+            text += pieces.at(random.bounded(pieces.size()));
+        QString capture = display.matches(text).value(0).captured.value(1);
+        if (capture.isEmpty())
+            capture = bundle.matches(text).value(0).captured.value(1);
+        // A value with a Cyrillic letter is the Russian name, its spaces and tabs at the ends cut.
+        QString expected = none;
+        if (capture.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]")))) {
+            static const QRegularExpression ends(QStringLiteral("^[ \t]+|[ \t]+$"));
+            expected = capture.remove(ends);
+            ++named;
+        }
+        QVERIFY(writeFile(path, text.toUtf8()));
+        QVERIFY2(opt(VLProjectsScan::names(tree.dir(), QString()).ru) == expected,
+            qPrintable(QStringLiteral("table «%1»").arg(text)));
+    }
+    QVERIFY(named > 40); // names are found in some of the tables, not all
+    QVERIFY(named < 360);
+}
+
+// The Android id is the first the pattern below finds, on build files made of the pieces that
+// decide it.
+void TestProjectInspection::androidIdsFollowThePattern()
+{
+    const IcuRegex pattern(QStringLiteral(R"re(applicationId\s*=?\s*"([\w.]+)")re"));
+    const QStringList pieces { "applicationId", " ", "\t", "\n", QStringLiteral(u"\u2028"), "=", "\"", "app", ".", "x1",
+        QStringLiteral(u"é"), "-", QStringLiteral(u"\u00A0"), "\"app.x\"", "\"" };
+    ProjectTree tree;
+    QVERIFY(tree.add({ QStringLiteral("app/pubspec.yaml=name: atlas\nflutter:\n") }));
+    const QString path = tree.path("app/android/app/build.gradle");
+    const QStringList keys { "applicationId", "applicationId = \"app", "applicationId\"x1" };
+    QRandomGenerator random(65);
+    int found = 0;
+    for (int i = 0; i < 200; ++i) {
+        QString text;
+        for (int k = random.bounded(3); k > 0; --k)
+            text += pieces.at(random.bounded(pieces.size()));
+        text += keys.at(random.bounded(keys.size()));
+        for (int k = random.bounded(8); k > 0; --k)
+            text += pieces.at(random.bounded(pieces.size()));
+        const QString expected = pattern.matches(text).value(0).captured.value(1);
+        found += expected.isEmpty() ? 0 : 1;
+        QVERIFY(writeFile(path, text.toUtf8()));
+        QVERIFY2(VLProjectsScan::inspect(tree.dir(), {}).androidId == expected,
+            qPrintable(QStringLiteral("build file «%1»").arg(text)));
+    }
+    QVERIFY(found > 40); // ids are found in some of the files, not all
+    QVERIFY(found < 180);
 }
 
 QTEST_GUILESS_MAIN(TestProjectInspection)

@@ -1,5 +1,9 @@
+#include "Velmora/core/IcuRegex.h"
 #include "Velmora/specs/Smart.h"
 
+#include "support/TimeBound.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <thread>
@@ -21,6 +25,10 @@ private slots:
     void colors_data();
     void colors();
     void fromManyThreads();
+    void longRunsStayQuick_data();
+    void longRunsStayQuick();
+    void moneyFollowsThePattern();
+    void megabytesOfProse();
 };
 
 namespace {
@@ -145,6 +153,11 @@ void TestSmart::classify_data()
     QTest::newRow("stars 4") << QStringLiteral("****") << "plain";
     QTest::newRow("stars 80") << stars80 << "heading";
     QTest::newRow("stars 81") << stars81 << "plain";
+    // Characters, not UTF-16 units: eighty letters with marks on them are eighty.
+    QTest::newRow("stars 80 with marks") << "**" + QStringLiteral(u"б\u0301").repeated(76) + "**"
+                                         << "heading";
+    QTest::newRow("stars 81 with marks") << "**" + QStringLiteral(u"б\u0301").repeated(77) + "**"
+                                         << "plain";
     QTest::newRow("stars open only") << QStringLiteral("**Итог** готово") << "plain";
     QTest::newRow("marker after number") << QStringLiteral(u"1. \u2705 Сделано") << "done";
     QTest::newRow("marker too far") << QStringLiteral(u"Готово \u2705") << "plain";
@@ -242,6 +255,11 @@ void TestSmart::line_data()
                                        << QStringLiteral(u"«#\u20E3 ИТОГ:» accent bold");
     QTest::newRow("dash bullet") << QStringLiteral("  - пункт") << QStringLiteral(u"«  \u2022 пункт»");
     QTest::newRow("star bullet") << QStringLiteral("* пункт") << QStringLiteral(u"«\u2022 пункт»");
+    // A blank with a mark on it is another character: no bullet, no indentation.
+    QTest::newRow("dash before a marked blank")
+        << QStringLiteral(u"- \u0301пункт") << QStringLiteral(u"«- \u0301пункт»");
+    QTest::newRow("marked blank after the indentation")
+        << QStringLiteral(u"  \u0301- пункт") << QStringLiteral(u"«  \u0301- пункт»");
     QTest::newRow("quote stays") << QStringLiteral("> цитата") << QStringLiteral("«> цитата»");
 }
 
@@ -328,6 +346,97 @@ void TestSmart::fromManyThreads()
     QVERIFY(expected.contains(QStringLiteral("«не работает» warn semibold")));
     for (const QString &one : seen)
         QCOMPARE(one, expected);
+}
+
+// Lines of 40,000 to 100,000 characters of what the money words look for: each is read once, and
+// a run that ends in a currency is money as a whole.
+void TestSmart::longRunsStayQuick_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("money"); // the whole line is money; else none of it
+    const QString ones = QStringLiteral("1 ").repeated(20000);
+    QTest::newRow("ones, 40 KB") << ones << false;
+    QTest::newRow("ones and roubles") << ones + u'\u20BD' << true;
+    QTest::newRow("digits") << QString(100000, '7') << false;
+    QTest::newRow("digits and dollars") << QString(100000, '7') + '$' << true;
+    QTest::newRow("blanks, points and commas") << '1' + QStringLiteral(u" .,\u00A0").repeated(25000) + 'x' << false;
+    QTest::newRow("blanks, points, commas and euros")
+        << '1' + QStringLiteral(u" .,\u00A0").repeated(25000) + "EUR" << true;
+    QTest::newRow("dollar signs") << QString(100000, '$') << false;
+    QTest::newRow("a dollar and a run") << "$1" + QStringLiteral(" 1").repeated(50000) << true;
+    QTest::newRow("roubles and letters") << "5 руб" + QString(100000, u'л') << true;
+    QTest::newRow("price and letters") << "цена" + QString(100000, u'м') << true;
+}
+
+void TestSmart::longRunsStayQuick()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, money);
+    VLSmartString shown;
+    const qint64 took = TimeBound::elapsed([&] { shown = VLSmart::line(line); });
+    QCOMPARE(shown.text, line);
+    QCOMPARE(shown.runs.size(), 1);
+    QCOMPARE(shown.runs.first().color, money ? std::optional(VLSmart::moneyColor()) : std::nullopt);
+    QVERIFY2(took < TimeBound::ms(100), qPrintable(QString::number(took)));
+}
+
+// Money is found where the pattern below finds it, on plain lines made of the pieces that decide
+// it: digits of several scripts (one of two UTF-16 units), blanks of several kinds, points,
+// commas, currency signs and words in any case, and letters around them.
+void TestSmart::moneyFollowsThePattern()
+{
+    const IcuRegex pattern(
+        QStringLiteral(
+            R"re((\$\s?\d[\d\s.,]*|\d[\d\s.,]*\s?(?:\$|₽|€|руб\w*|долл\w*|USD|EUR)|₽\s?\d[\d\s.,]*|€\s?\d[\d\s.,]*|цен[аыеуой]\w*|стоимост\w*|оплат\w*|бюджет\w*))re"),
+        IcuRegex::CaseInsensitive);
+    const QStringList pieces { "1", "23", QStringLiteral(u"\u0663"), QStringLiteral(u"\U0001D7D9"), " ", " ",
+        QStringLiteral(u"\u00A0"), "\t", ".", ",", "$", QStringLiteral(u"\u20BD"), QStringLiteral(u"\u20AC"), "руб",
+        "РУБ", "рублей", "долл", QStringLiteral(u"\u1C81олл"), "USD", "usd", QStringLiteral(u"uſd"), "eur", "цена",
+        "ЦЕНЫ", "стоимость", "оплата", "бюджет", "x", "я" };
+    QRandomGenerator random(65);
+    int coloured = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString line;
+        for (int k = 1 + random.bounded(12); k > 0; --k)
+            line += pieces.at(random.bounded(pieces.size()));
+        QList<bool> expected(line.size(), false);
+        for (const IcuRegex::Match &match : pattern.matches(line)) {
+            for (qsizetype at = match.start; at < match.start + match.length; ++at)
+                expected[at] = true;
+        }
+        const VLSmartString shown = VLSmart::line(line);
+        QCOMPARE(shown.text, line);
+        QList<bool> money(line.size(), false);
+        for (const VLSmartRun &run : shown.runs) {
+            QVERIFY(!run.color || *run.color == VLSmart::moneyColor());
+            for (qsizetype at = run.start; at < run.start + run.length; ++at)
+                money[at] = run.color.has_value();
+        }
+        QVERIFY2(money == expected, qPrintable(QStringLiteral("line «%1»").arg(line)));
+        coloured += expected.contains(true) ? 1 : 0;
+    }
+    QVERIFY(coloured > 1000); // most lines hold money, and not all of them
+    QVERIFY(coloured < 2900);
+}
+
+// Two megabytes of short lines as a card's text holds them.
+void TestSmart::megabytesOfProse()
+{
+    const QStringList lines { "Сборка прошла, тесты зелёные, выложено в TestFlight.",
+        "Цена подписки 1 500 ₽ в месяц, бюджет на рекламу $ 300.",
+        "ВАЖНО: не трогай ключ API до 12.05.", "  - Сервис не работает после обновления, ошибка 502", "## Итоги недели",
+        "Ждёт твоего решения: какой порт оставить?", "**Главное**", "1. ✅ Сделано: экран оплаты",
+        "The quick brown fox jumps over the lazy dog 42 times.", "", "> цитата из отзыва: «очень удобно»" };
+    QString text;
+    while (text.size() < 2 * 1024 * 1024)
+        text += lines.join(u'\n') + u'\n';
+    VLSmartString shown;
+    const qint64 took = TimeBound::elapsed([&] { shown = VLSmart::attributed(text); });
+    QCOMPARE(shown.text.count(u'\n'), text.count(u'\n'));
+    QCOMPARE(std::count_if(shown.runs.cbegin(), shown.runs.cend(),
+                 [](const VLSmartRun &run) { return run.color == VLSmart::moneyColor(); }),
+        4 * text.count(QStringLiteral("Цена подписки")));
+    QVERIFY2(took < TimeBound::ms(1000), qPrintable(QString::number(took)));
 }
 
 QTEST_GUILESS_MAIN(TestSmart)

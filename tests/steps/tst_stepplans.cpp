@@ -2,7 +2,9 @@
 #include "Velmora/steps/Steps.h"
 
 #include "StepEvents.h"
+#include "support/TimeBound.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace StepEvents;
@@ -17,6 +19,11 @@ QJsonObject create(const QString &subject)
 QJsonObject update(const QJsonValue &taskId, const QString &status)
 {
     return call("", "TaskUpdate", { { "taskId", taskId }, { "status", status } });
+}
+
+QString upperFirst(const QString &text)
+{
+    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
 }
 
 } // namespace
@@ -257,6 +264,88 @@ private slots:
         steps.feed(text("Этап 2 из 2: b"), 3000);
         QCOMPARE(steps.state().steps, state.steps);
         QCOMPARE(steps.state().source, QString("plan"));
+    }
+
+    // Lines of 100,000 characters of what the mark looks for, each read once.
+    void longMarkLinesStayQuick_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("titles"); // empty: no mark
+        const QString blanks(100000, ' ');
+        const QString colons(100000, ':');
+        const QStringList second { "Этап 2" };
+        QTest::newRow("blanks inside the title") << "step 1/2: x" + blanks + "y" << QStringList { "X y" } + second;
+        QTest::newRow("blanks after the title") << "step 1/2: x" + blanks << QStringList { "X" } + second;
+        QTest::newRow("stars and underscores after the title")
+            << "Этап 1 из 2: x" + QString("*_").repeated(50000) << QStringList { "X" } + second;
+        QTest::newRow("stars and blanks inside the title")
+            << "Этап 1 из 2: x" + QString("* ").repeated(50000) + "y"
+            << QStringList { upperFirst(QString("x" + QString("* ").repeated(50000)).left(89)) + "…" } + second;
+        QTest::newRow("separators") << "Этап 1 из 2" + colons + " x" << QStringList { "X" } + second;
+        // With nothing after them, the separators give their last one to the title.
+        QTest::newRow("separators alone") << "Этап 1 из 2" + colons << QStringList { ":" } + second;
+        QTest::newRow("blanks alone after the separator") << "step 1/2:" + blanks << QStringList { "" } + second;
+        // A title cannot run on over a line end that the blanks at its end do not take in.
+        QTest::newRow("separators before a broken title") << "Этап 1 из 2" + colons + " a\u2028b" << QStringList {};
+        QTest::newRow("blanks after the word") << "step" + blanks + "1/2: x" << QStringList { "X" } + second;
+        QTest::newRow("blanks after the numbers") << "step 1/2" + blanks + ": x" << QStringList { "X" } + second;
+        QTest::newRow("blanks after the separator") << "step 1/2:" + blanks + "x" << QStringList { "X" } + second;
+        QTest::newRow("list and heading marks")
+            << QString(">*_#").repeated(25000) + " step 1/2: x" << QStringList { "X" } + second;
+        QTest::newRow("blanks without a word") << blanks + "x" << QStringList {};
+        QTest::newRow("digits") << "step " + QString(100000, '1') + "/2: x" << QStringList {};
+        QTest::newRow("line ends inside the title")
+            << "step 1/2: x" + QString(100000, QChar(0x2028)) + "y" << QStringList {};
+        QTest::newRow("many lines") << QString(100000, '\n') + "step 1/2: x" << QStringList { "X" } + second;
+    }
+
+    void longMarkLinesStayQuick()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, titles);
+        const QJsonObject event = text(line);
+        VLSteps steps;
+        const qint64 took = TimeBound::elapsed([&] { steps.feed(event, 1000); });
+        QCOMPARE(StepEvents::titles(steps.state()), titles.isEmpty() ? QStringList { "Разбираюсь в задаче" } : titles);
+        QVERIFY2(took < TimeBound::ms(100), qPrintable(QString::number(took)));
+    }
+
+    // The mark is read as the pattern below reads it, with the same numbers and title, on lines
+    // built from the pieces that decide it: blanks of every kind, line ends other than a line
+    // feed, separators, stars, underscores and characters of two units.
+    void markTitlesFollowThePattern()
+    {
+        const IcuRegex pattern(
+            QStringLiteral(
+                R"(^[\s>*_#▶➤•-]*(?:этап|шаг|step)\s+(\d{1,2})\s*(?:/|из|of)\s*(\d{1,2})\s*[:.—–-]+\s*(.+?)[\s*_]*$)"),
+            IcuRegex::CaseInsensitive);
+        const QStringList heads { "step 1/2:", "Этап 1 из 3 —", "ШАГ 2 of 2.", "> **шаг 1/1 -", " step\u00a01 /\t2" };
+        const QStringList pieces { " ", "\t", "\u00a0", "\u3000", ":", "-", "—", ".", "*", "_", "x", "ы", "\r",
+            "\u2028", "\u0085", "\v", "\f", "🙂", ">", "#", "1" };
+        QRandomGenerator random(65);
+        int marks = 0;
+        for (int i = 0; i < 4000; ++i) {
+            QString line = heads.at(random.bounded(heads.size()));
+            for (int k = random.bounded(9); k > 0; --k)
+                line += pieces.at(random.bounded(pieces.size()));
+            const QList<IcuRegex::Match> found = pattern.matches(line);
+            QStringList expected;
+            if (!found.isEmpty()) {
+                const int n = found.first().captured.value(1).toInt();
+                const int m = found.first().captured.value(2).toInt();
+                for (int k = 1; k <= m; ++k)
+                    expected << (k == n ? upperFirst(VLSteps::one(found.first().captured.value(3)))
+                                        : QStringLiteral("Этап %1").arg(k));
+                ++marks;
+            }
+            VLSteps steps;
+            steps.feed(text("x\n" + line), 1000);
+            const QStringList titles = StepEvents::titles(steps.state());
+            QVERIFY2(titles == (expected.isEmpty() ? QStringList { "Разбираюсь в задаче" } : expected),
+                qPrintable(QStringLiteral("line «%1»: %2").arg(line, titles.join(" | "))));
+        }
+        QVERIFY(marks > 1500); // the lines are mostly marks, and not all of them
+        QVERIFY(marks < 3900);
     }
 
     void markPatternIsCompiled()

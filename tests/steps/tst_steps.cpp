@@ -2,8 +2,12 @@
 #include "Velmora/steps/Steps.h"
 
 #include "StepEvents.h"
+#include "support/MemoryPeak.h"
+#include "support/TimeBound.h"
 
 #include <QTest>
+
+#include <ctime>
 
 using namespace StepEvents;
 
@@ -14,6 +18,31 @@ const QJsonObject readA { { "file_path", "/src/a.h" } };
 QList<VLStepLog> logOf(const VLSteps &steps)
 {
     return steps.state().log;
+}
+
+// Milliseconds of this thread's processor time that `work` took: what other processes on a busy
+// machine do counts less than in the time on the clock.
+template<typename Work> double cpuTime(Work &&work)
+{
+    timespec before {};
+    timespec after {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+}
+
+// `calls` tool calls of the given tools in turn, each on its own file or command and answered
+// half a millisecond later.
+void feedCalls(VLSteps &tracker, const QStringList &tools, int calls)
+{
+    for (int i = 0; i < calls; ++i) {
+        const QString id = QStringLiteral("t%1").arg(i);
+        const QString name = QStringLiteral("f%1.cpp").arg(i);
+        const QJsonObject input { { "file_path", QString("/src/" + name) }, { "command", QString("make " + name) } };
+        tracker.feed(call(id, tools.at(i % tools.size()), input), 1000.0 + i);
+        tracker.feed(result(id, "ok"), 1000.5 + i);
+    }
 }
 
 } // namespace
@@ -436,6 +465,124 @@ private slots:
         // Blank texts write nothing and take no number.
         steps.feed(text(" \n\t "), 400);
         QCOMPARE(logOf(steps).last().n, 301);
+    }
+
+    // A text's last 600 characters as the user sees them, however the text ends.
+    void logKeepsTheLastCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        const QString accented = QString::fromUtf8("e\u0301");
+        QTest::newRow("combining marks") << accented.repeated(700) << accented.repeated(600);
+        QTest::newRow("600 characters in more units") << accented.repeated(600) << accented.repeated(600);
+        const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("joined emoji") << family.repeated(650) << family.repeated(600);
+        // Flag letters pair from the start of their run, so an odd run ends in a letter alone.
+        const QString letter = QString::fromUtf8("\U0001F1E6");
+        QTest::newRow("odd run of flag letters") << "a" + letter.repeated(1201) << letter.repeated(1199);
+        QTest::newRow("even run of flag letters") << letter.repeated(1202) << letter.repeated(1200);
+        QTest::newRow("CR LF") << QString("x\r\n").repeated(400) << QString("x\r\n").repeated(300);
+        QTest::newRow("short") << "a\u0301b"
+                               << "a\u0301b";
+    }
+
+    void logKeepsTheLastCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        VLSteps reply;
+        reply.feed(StepEvents::text(text), 1000);
+        QCOMPARE(logOf(reply).last().text, kept);
+        VLSteps streamed;
+        streamed.feed(piece(text.left(10)), 1000);
+        streamed.feed(piece(text.mid(10)), 2000);
+        QCOMPARE(logOf(streamed).size(), 1);
+        QCOMPARE(logOf(streamed).last().text, kept);
+    }
+
+    // A reply of 50 million characters is logged by its tail and read for marks line by line.
+    void hugeReply_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("reply") << false;
+        QTest::newRow("streamed piece") << true;
+    }
+
+    void hugeReply()
+    {
+        QFETCH(bool, streamed);
+        // The sanitizer build reads a tenth of it: the time bound is checked in the plain build.
+        const qsizetype size = TimeBound::sanitized() ? 5'000'000 : 50'000'000;
+        const QString line = QStringLiteral("Собираю проект и правлю сборку, шаг за шагом; step by step.\n");
+        QString body = line.repeated(size / line.size() + 1) + QStringLiteral("Этап 2 из 3: финиш");
+        const QString tail = body.right(600); // one unit per character here
+        const QJsonObject event = streamed ? piece(body) : text(body);
+        body = QString(); // the event holds the text from here on
+
+        QVERIFY(MemoryPeak::reset());
+        VLSteps steps;
+        const qint64 took = TimeBound::elapsed([&] { steps.feed(event, 1000); });
+        const qint64 peak = MemoryPeak::bytes();
+
+        QCOMPARE(logOf(steps).last().text, tail);
+        if (!streamed) // marks are read in whole replies only
+            QCOMPARE(titles(steps.state()), QStringList({ "Этап 1", "Финиш", "Этап 3" }));
+        QVERIFY2(took < TimeBound::ms(1000), qPrintable(QString::number(took)));
+        if (!MemoryPeak::meaningful())
+            QSKIP("resident memory is not the code's under the sanitizer; the reply was logged and read");
+        // The event itself holds the text in 100 MB, and reading it takes one copy of that.
+        QVERIFY2(peak < 500 * 1024 * 1024, qPrintable(QString::number(peak)));
+    }
+
+    // Consecutive reads join their step in constant time, however many came before: ten times the
+    // reads take about ten times as long (the quadratic merging took 78 times as long). The
+    // sanitizer build, many times slower, compares a tenth of them.
+    void manyReadsTakeLinearTime()
+    {
+        const int reads = TimeBound::sanitized() ? 20000 : 200000;
+        VLStepsState last;
+        const auto session = [&last](int count) {
+            return cpuTime([&] {
+                VLSteps tracker;
+                feedCalls(tracker, { "Read" }, count);
+                last = tracker.state();
+            });
+        };
+        const double small = session(reads / 10);
+        const double large = session(reads);
+        QCOMPARE(last.steps.size(), 2);
+        QCOMPARE(last.steps[1].title, QStringLiteral("Изучаю код (%1)").arg(reads));
+        QCOMPARE(last.steps[1].detail,
+            QStringLiteral("f0.cpp, f1.cpp, f2.cpp, f3.cpp, f4.cpp, f5.cpp и ещё %1").arg(reads - 6));
+        // Half as much again for the caches and memory that a session ten times larger outgrows.
+        QVERIFY2(large <= 15 * small,
+            qPrintable(
+                QStringLiteral("%1 reads %2 ms, %3 reads %4 ms").arg(reads / 10).arg(small).arg(reads).arg(large)));
+    }
+
+    // Steps of calls that take turns are closed and found again in constant time too.
+    void manyStepsTakeLinearTime()
+    {
+        const int calls = TimeBound::sanitized() ? 10000 : 50000;
+        VLStepsState last;
+        const auto session = [&last](int count) {
+            return cpuTime([&] {
+                VLSteps tracker;
+                feedCalls(tracker, { "Read", "Bash" }, count);
+                last = tracker.state();
+            });
+        };
+        const double small = session(calls / 10);
+        const double large = session(calls);
+        QCOMPARE(last.steps.size(), calls + 1);
+        QCOMPARE(last.steps.last().title, QStringLiteral("Команда: make f%1.cpp").arg(calls - 1));
+        QCOMPARE(last.steps.last().status, QString("now"));
+        // Every earlier step ended when its one result came.
+        QCOMPARE(last.steps[1].end, std::optional(1000.5));
+        QCOMPARE(last.steps[calls - 1].end, std::optional(1000.5 + calls - 2));
+        QVERIFY2(large <= 15 * small,
+            qPrintable(
+                QStringLiteral("%1 calls %2 ms, %3 calls %4 ms").arg(calls / 10).arg(small).arg(calls).arg(large)));
     }
 
     void snapshotIsIndependent()
