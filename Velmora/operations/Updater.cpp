@@ -8,14 +8,13 @@
 #include "platform/WriteAll.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
-
-#include <QElapsedTimer>
 
 #include <cerrno>
 #include <csignal>
