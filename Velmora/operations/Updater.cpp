@@ -1,7 +1,6 @@
 #include "Velmora/operations/Updater.h"
 
 #include "Velmora/core/Module.h"
-#include "Velmora/core/Run.h"
 #include "Velmora/core/VelmoraHub.h"
 #include "platform/SettingsFile.h"
 #include "platform/ToolTable.h"
@@ -9,6 +8,7 @@
 #include "platform/WriteAll.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
@@ -17,8 +17,15 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -132,7 +139,7 @@ int createOwnerOnly(const QString &path)
     return fd;
 }
 
-bool copyLocal(const QString &from, const QString &to)
+bool copyLocal(const QString &from, const QString &to, qint64 cap)
 {
     const int in = SettingsFile::openRegular(from);
     if (in < 0)
@@ -143,6 +150,7 @@ bool copyLocal(const QString &from, const QString &to)
         return false;
     }
     bool ok = true;
+    qint64 copied = 0;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -152,7 +160,8 @@ bool copyLocal(const QString &from, const QString &to)
             ok = n == 0;
             break;
         }
-        if (Posix::writeAll(out, buffer, size_t(n)) != 0) {
+        copied += n;
+        if (copied > cap || Posix::writeAll(out, buffer, size_t(n)) != 0) {
             ok = false;
             break;
         }
@@ -165,24 +174,137 @@ bool copyLocal(const QString &from, const QString &to)
     return ok;
 }
 
-bool fetchWithCurl(QString url, const QString &to)
+struct CurlRun {
+    int code = 127; // curl's exit code; 127 when it did not start or was stopped
+    QByteArray text; // the end of what it printed, where the write-out line is
+};
+
+// How often a running download's file is measured.
+constexpr int lookMs = 10;
+// What is kept of curl's output: its last lines, the write-out among them.
+constexpr qsizetype keptOutput = 64 * 1024;
+
+// Runs curl with the configuration on its standard input, and ends it (with everything it
+// started) as soon as the file it writes, open at `file`, passes `cap` bytes or the time is up.
+// curl's own max-filesize cannot do this: it passes a body whose length the server does not
+// announce.
+CurlRun runCurl(const QString &config, int file, qint64 cap, double seconds)
 {
-    const int created = createOwnerOnly(to);
-    if (created < 0)
+    CurlRun result;
+    const QByteArray program = QFile::encodeName(ToolTable::path(QStringLiteral("/usr/bin/curl")));
+    const QByteArray input = config.toUtf8();
+    int feed[2] = { -1, -1 };
+    int output[2] = { -1, -1 };
+    if (::pipe2(feed, O_CLOEXEC) != 0)
+        return result;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(feed[0]);
+        ::close(feed[1]);
+        return result;
+    }
+    // The whole configuration waits in the pipe before curl starts: nothing is written to a
+    // reader that may have gone, and no loop is needed to feed it.
+    ::fcntl(feed[1], F_SETPIPE_SZ, 1024 * 1024);
+    ::fcntl(feed[1], F_SETFL, O_NONBLOCK);
+    const bool fed = Posix::writeAll(feed[1], input.constData(), size_t(input.size())) == 0;
+    ::close(feed[1]);
+    if (!fed) {
+        ::close(feed[0]);
+        ::close(output[0]);
+        ::close(output[1]);
+        return result;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, feed[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // A session of its own, so that curl and anything it starts end together.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char *argv[]
+        = { const_cast<char *>(program.constData()), const_cast<char *>("-K"), const_cast<char *>("-"), nullptr };
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(feed[0]);
+    ::close(output[1]);
+    if (failed != 0) {
+        ::close(output[0]);
+        return result;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    bool stopped = false;
+    const auto tooLarge = [&] {
+        struct stat st;
+        return ::fstat(file, &st) == 0 && st.st_size > cap;
+    };
+    int status = 0;
+    for (;;) {
+        if (output[0] >= 0) {
+            pollfd ready { output[0], POLLIN, 0 };
+            if (::poll(&ready, 1, lookMs) > 0) {
+                char buffer[8192];
+                const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+                if (n > 0) {
+                    result.text.append(buffer, n);
+                    if (result.text.size() > keptOutput)
+                        result.text.remove(0, result.text.size() - keptOutput);
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    ::close(output[0]);
+                    output[0] = -1;
+                }
+            }
+        } else {
+            ::usleep(lookMs * 1000);
+        }
+        if (!stopped && (tooLarge() || clock.elapsed() > qint64(seconds * 1000))) {
+            ::kill(-pid, SIGKILL);
+            stopped = true;
+        }
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+    }
+    if (output[0] >= 0)
+        ::close(output[0]);
+    if (!stopped && !tooLarge() && WIFEXITED(status))
+        result.code = WEXITSTATUS(status);
+    return result;
+}
+
+bool fetchWithCurl(QString url, const QString &to, qint64 cap)
+{
+    const int file = createOwnerOnly(to);
+    if (file < 0)
         return false;
-    ::close(created);
     bool keys = true;
+    bool fetched = false;
     for (int hop = 0; hop <= maxRedirects; ++hop) {
         const Config c = config(url, to, keys);
-        const VLRun::Out out = VLRun::run(ToolTable::path(QStringLiteral("/usr/bin/curl")),
-            { QStringLiteral("-K"), QStringLiteral("-") }, c.text, fetchSeconds);
+        const CurlRun out = runCurl(c.text, file, cap, fetchSeconds);
         if (out.code != 0)
             break;
         static const QRegularExpression status(QStringLiteral("(?:^|\\n)([0-9]{3}) ([^\\n]*)\\n?$"));
-        const QRegularExpressionMatch m = status.match(out.text);
+        const QRegularExpressionMatch m = status.match(QString::fromUtf8(out.text));
         const int code = m.hasMatch() ? m.captured(1).toInt() : 200;
-        if (code < 300 || code >= 400)
-            return true;
+        if (code < 300 || code >= 400) {
+            fetched = true;
+            break;
+        }
         // curl stops at a redirect only where it was told not to follow one: with the headers.
         if (!c.headers)
             break;
@@ -192,8 +314,10 @@ bool fetchWithCurl(QString url, const QString &to)
         url = next->url;
         keys = next->keys;
     }
-    QFile::remove(to);
-    return false;
+    ::close(file);
+    if (!fetched)
+        QFile::remove(to);
+    return fetched;
 }
 
 } // namespace
@@ -263,12 +387,12 @@ std::optional<Hop> redirect(const QString &url, const QString &location)
     return Hop { to.toString(QUrl::FullyEncoded), sameHost };
 }
 
-bool fetch(const QString &name, const QString &to, const QString &base)
+bool fetch(const QString &name, const QString &to, const QString &base, qint64 cap)
 {
     const QString address = base.endsWith(QLatin1Char('/')) ? QString(base + name) : QString(base + u'/' + name);
     if (address.startsWith(QLatin1String("file://")))
-        return copyLocal(address.mid(7), to);
-    return fetchWithCurl(address, to);
+        return copyLocal(address.mid(7), to, cap);
+    return fetchWithCurl(address, to, cap);
 }
 
 std::optional<VLRelease> latest(const QString &base)
@@ -276,8 +400,8 @@ std::optional<VLRelease> latest(const QString &base)
     const QString path = QDir::tempPath() + QStringLiteral("/velmora-latest-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
     std::optional<VLRelease> release;
-    if (fetch(QStringLiteral("latest.json"), path, base)) {
-        if (const std::optional<QByteArray> bytes = SettingsFile::read(path)) {
+    if (fetch(QStringLiteral("latest.json"), path, base, manifestCap)) {
+        if (const std::optional<QByteArray> bytes = SettingsFile::read(path, manifestCap)) {
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
             if (error.error == QJsonParseError::NoError && document.isObject())

@@ -59,9 +59,17 @@ struct Hop {
 };
 std::optional<Hop> redirect(const QString &url, const QString &location);
 
+// The most a download may bring: the manifest is read whole, so a few megabytes; an archive
+// anything the unpacker takes (2 GiB of content) and then some. The manifest's own `size` is not
+// consulted.
+inline constexpr qint64 manifestCap = 4 * 1024 * 1024;
+inline constexpr qint64 archiveCap = 3LL * 1024 * 1024 * 1024;
+
 // Copies base + "/" + name to a new owner-only file at `to` (an existing one makes it fail):
-// from the folder of a "file://" base, else with curl. true when the whole file is there.
-bool fetch(const QString &name, const QString &to, const QString &base);
+// from the folder of a "file://" base, else with curl. true when the whole file is there. A file
+// that grows past `cap` bytes is given up as it passes it, whatever length the server announced
+// (or did not), and removed.
+bool fetch(const QString &name, const QString &to, const QString &base, qint64 cap = archiveCap);
 
 // The release manifest of the source, or nothing when it did not come or does not decode.
 std::optional<VLRelease> latest(const QString &base);
@@ -90,15 +98,18 @@ struct Outcome {
 // A check of an app bundle's path.
 using Check = std::function<bool(const QString &path)>;
 
-// Brings one planned file up to date: download, checksum, unpack, `verify` of the unpacked app,
-// previous copy to the hub's "rollback" folder, copy into place, restart, `started`; a failed copy
-// or start puts the previous copy back.
+// Brings one planned file up to date: download, checksum, unpack, `verify` of the unpacked app, a
+// check that it is the app announced (the installed app's bundle identifier, the manifest's
+// version), a copy beside the installed app swapped in by rename, restart, `started`, and the
+// previous copy to the hub's "rollback" folder. The installed path holds the whole previous app
+// or the whole new one at every moment; a failed start swaps the previous one back.
 Outcome apply(const VLRelease::File &file, const QString &base, const QStringList &dirs, VLVelmoraSystem &system,
     const Check &verify, const Check &started);
 
 // The whole update from the source: one row per planned app, the host app "os" last; or the
 // single row "Вельмора" when nothing is planned, the source does not answer, or another update
-// of this user runs.
+// of this user runs. Holding the update lock, it first removes the work that ended updates left
+// in the temporary folder and finishes or undoes installs that were interrupted.
 QList<QPair<QString, Outcome>> run(const QString &base, bool missing);
 
 // Whether the app was signed by the suite's owner: Contents/_CodeSignature/owner.sig holds an

@@ -8,10 +8,13 @@
 #include "Velmora/core/hub/HubWriter.h"
 #include "platform/SettingsFile.h"
 #include "platform/ToolTable.h"
+#include "platform/UserDefaults.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
 
@@ -55,41 +58,183 @@ void removeTree(const QString &path)
     std::filesystem::remove_all(fsPath(path), ignored);
 }
 
-// Moves a bundle, across file systems too: there by copy, and the source removed only once the
-// copy is whole. On failure the source stays and nothing is left at the destination.
-bool move(const QString &from, const QString &to)
+// Leftovers of an install beside the app they belong to are named "." + the bundle's name +
+// stagedMark + a number, sometimes with a suffix. The number is the inode of the app that was
+// installed when the install began (0 when none was): an entry whose own inode is that number
+// is the previous app set aside by the swap, anything else is a new copy that never went in (or
+// came back out) and may go.
+const QString stagedMark = QStringLiteral(".velmora-");
+
+QString stagedName(const QString &destination, quint64 previousInode)
 {
-    if (present(to))
+    const QFileInfo info(destination);
+    return info.path() + QStringLiteral("/.") + info.fileName() + stagedMark + QString::number(previousInode);
+}
+
+std::optional<struct stat> statOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+bool renamed(const QString &from, const QString &to, unsigned flags = 0)
+{
+    return ::renameat2(
+               AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(), flags)
+        == 0;
+}
+
+// Removes a leftover tree of an app folder that may be half gone already: it is first renamed to
+// a name the next run removes whatever it holds, so that an interrupted removal never leaves it
+// looking like a previous app set aside.
+void discard(const QString &path)
+{
+    const QString gone
+        = QFileInfo(path).path() + QStringLiteral("/.gone-") + newId() + QStringLiteral(".app") + stagedMark + u'0';
+    removeTree(renamed(path, gone) ? gone : path);
+}
+
+// Puts the staged new app at the destination in one step: the installed path holds the whole
+// previous app until it holds the whole new one. The previous app ends at the returned path
+// beside it. Where the file system cannot swap two entries, two renames with a moment between
+// them do, and the next run finishes or undoes what an interruption leaves.
+std::optional<QString> swapIn(const QString &staged, const QString &destination)
+{
+    if (renamed(staged, destination, RENAME_EXCHANGE))
+        return staged;
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::nullopt;
+    const QString aside = staged + QStringLiteral("-prev");
+    if (!renamed(destination, aside, RENAME_NOREPLACE))
+        return std::nullopt;
+    if (!renamed(staged, destination, RENAME_NOREPLACE)) {
+        renamed(aside, destination, RENAME_NOREPLACE);
+        return std::nullopt;
+    }
+    return aside;
+}
+
+// Puts the previous app, set aside beside the destination, back in place of the new one in one
+// step (two renames where the file system cannot swap); the new one is discarded.
+bool swapBack(const QString &previous, const QString &destination)
+{
+    if (renamed(previous, destination, RENAME_EXCHANGE)) {
+        discard(previous);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT)
         return false;
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    if (statOf(destination)) {
+        const QString newOne = stagedName(destination, 0) + QStringLiteral("-") + newId();
+        if (!renamed(destination, newOne, RENAME_NOREPLACE))
+            return false;
+        discard(newOne);
+    }
+    return renamed(previous, destination, RENAME_NOREPLACE);
+}
+
+// Moves the previous app to the rollback folder in place of the copy there. Across file systems
+// it is copied under a temporary name first and renamed once whole; only then does the source go.
+bool setAside(const QString &previous, const QString &rollbackCopy)
+{
+    removeTree(rollbackCopy);
+    if (renamed(previous, rollbackCopy, RENAME_NOREPLACE))
         return true;
     if (errno != EXDEV)
         return false;
+    const QFileInfo info(rollbackCopy);
+    const QString part = info.path() + QStringLiteral("/.") + info.fileName() + stagedMark + QStringLiteral("part");
+    removeTree(part);
     std::error_code error;
-    std::filesystem::copy(fsPath(from), fsPath(to),
+    std::filesystem::copy(fsPath(previous), fsPath(part),
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
-    if (error) {
-        removeTree(to);
+    if (error || !renamed(part, rollbackCopy, RENAME_NOREPLACE)) {
+        removeTree(part);
         return false;
     }
-    removeTree(from);
+    discard(previous);
     return true;
 }
 
-// Puts the rollback copy back at the destination: the new copy goes aside first and is deleted
-// only once the old one is back. When the old one cannot come back it stays in the rollback
-// folder.
-bool restore(const QString &destination, const QString &rollbackCopy)
+// Finishes or undoes what interrupted installs left in the app folders: a previous app set aside
+// goes to the rollback folder when a new one is in place, or back in place when none is; every
+// other leftover goes. Only this user's entries are touched. Runs under the update lock.
+void recoverInterrupted(const QStringList &dirs, const QString &rollbackFolder)
 {
-    const QString aside = destination + QStringLiteral(".failed-") + newId();
-    if (present(destination) && !move(destination, aside))
-        removeTree(destination);
-    if (present(destination) || !move(rollbackCopy, destination)) {
-        removeTree(aside);
-        return false;
+    static const QRegularExpression leftover(QStringLiteral("\\A\\.(.+\\.app)") + QRegularExpression::escape(stagedMark)
+        + QStringLiteral("([0-9]+)(.*)\\z"));
+    for (const QString &dir : dirs) {
+        const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
+        for (const QString &name : names) {
+            const QRegularExpressionMatch m = leftover.match(name);
+            if (!m.hasMatch())
+                continue;
+            const QString path = dir + QLatin1Char('/') + name;
+            const std::optional<struct stat> st = statOf(path);
+            if (!st || st->st_uid != ::geteuid())
+                continue;
+            bool parsed = false;
+            const quint64 previousInode = m.captured(2).toULongLong(&parsed);
+            const QString destination = dir + QLatin1Char('/') + m.captured(1);
+            if (!parsed || previousInode == 0 || quint64(st->st_ino) != previousInode || !S_ISDIR(st->st_mode)) {
+                discard(path);
+            } else if (statOf(destination)) {
+                VLHubWriter::makeFolders(rollbackFolder);
+                setAside(path, rollbackFolder + QLatin1Char('/') + m.captured(1));
+            } else {
+                renamed(path, destination, RENAME_NOREPLACE);
+            }
+        }
     }
-    removeTree(aside);
-    return true;
+}
+
+// Removes this user's work folders and manifest downloads that earlier updates left in the
+// temporary folder when they were ended before they could clean up. Runs under the update lock,
+// when no other update of this user can be at work.
+void sweepWork()
+{
+    const QString temp = QDir::tempPath();
+    const QStringList names
+        = QDir(temp).entryList({ QStringLiteral("velmora-up-*"), QStringLiteral("velmora-latest-*") },
+            QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : names) {
+        const QString path = temp + QLatin1Char('/') + name;
+        const std::optional<struct stat> st = statOf(path);
+        if (st && st->st_uid == ::geteuid())
+            removeTree(path); // a link goes itself, never what it leads to
+    }
+}
+
+// The bundle's identifier as text, empty when it has none.
+QString identifierOf(const QVariantMap &plist)
+{
+    const QVariant identifier = plist.value(QStringLiteral("CFBundleIdentifier"));
+    return identifier.typeId() == QMetaType::QString ? identifier.toString() : QString();
+}
+
+// Whether the unpacked app is the one the manifest announced: the installed app's identifier
+// (when one is installed) and the manifest's version, compared by parts, so that 2.1 is 2.1.0.
+bool announced(const QString &newApp, const VLRelease::File &file, const std::optional<VLUpdater::Installed> &current)
+{
+    const std::optional<QVariantMap> plist = UserDefaults::readFile(newApp + QStringLiteral("/Contents/Info.plist"));
+    if (!plist)
+        return false;
+    if (current) {
+        const std::optional<QVariantMap> installed
+            = UserDefaults::readFile(current->path + QStringLiteral("/Contents/Info.plist"));
+        if (!installed || identifierOf(*installed) != identifierOf(*plist))
+            return false;
+    }
+    const QVariant version = plist->value(QStringLiteral("CFBundleShortVersionString"));
+    QList<qint64> inside
+        = VLVersionOrder::parts(version.typeId() == QMetaType::QString ? version.toString() : QStringLiteral("0"));
+    QList<qint64> expected = VLVersionOrder::parts(file.version);
+    const qsizetype length = std::max(inside.size(), expected.size());
+    inside.resize(length, 0);
+    expected.resize(length, 0);
+    return inside == expected;
 }
 
 std::optional<QByteArray> sha256Of(const QString &path)
@@ -214,6 +359,9 @@ Outcome apply(const VLRelease::File &file, const QString &base, const QStringLis
     if (!verify || !verify(newApp))
         return Outcome::failed(QStringLiteral("подпись не владельца — не ставлю"));
 
+    if (!announced(newApp, file, current))
+        return Outcome::failed(QStringLiteral("в архиве нет программы"));
+
     const QString destination
         = current ? current->path : dirs.value(0) + QLatin1Char('/') + file.app + QStringLiteral(".app");
     const QString rollbackFolder = VLHub::root() + QStringLiteral("/rollback");
@@ -221,33 +369,33 @@ Outcome apply(const VLRelease::File &file, const QString &base, const QStringLis
     QDir().mkpath(VLHubWriter::folderOf(destination));
     VLHubWriter::makeFolders(rollbackFolder);
 
+    // The new app is copied whole beside the installed one, then swapped in by rename: the
+    // installed path never holds half an app, and the installed app runs on meanwhile.
+    const std::optional<struct stat> before = current ? statOf(destination) : std::nullopt;
+    if (current && !before)
+        return Outcome::failed(QStringLiteral("не смог отложить прошлую версию"));
+    const QString staged = stagedName(destination, before ? quint64(before->st_ino) : 0);
+    discard(staged);
+    if (tool(QStringLiteral("/usr/bin/ditto"), { newApp, staged }, 300).code != 0) {
+        discard(staged);
+        return Outcome::failed(QStringLiteral("не смог поставить — вернул прошлую версию"));
+    }
+
+    std::optional<QString> previous;
     if (current) {
-        removeTree(rollbackCopy);
         if (running && !host) {
             tool(QStringLiteral("/usr/bin/pkill"), { QStringLiteral("-x"), module->exe }, 5);
             QThread::sleep(1);
         }
-        if (!move(destination, rollbackCopy))
+        previous = swapIn(staged, destination);
+        if (!previous) {
+            discard(staged);
+            if (running && !host)
+                system.open(destination);
             return Outcome::failed(QStringLiteral("не смог отложить прошлую версию"));
-    }
-    // Puts the previous copy back after a failed copy or start; without one, a new app that did
-    // not copy whole goes.
-    const auto back = [&](bool removeNew) -> std::optional<Outcome> {
-        if (!current) {
-            if (removeNew)
-                removeTree(destination);
-            return std::nullopt;
         }
-        if (!restore(destination, rollbackCopy))
-            return Outcome::failed(QStringLiteral("не смог вернуть прошлую версию — она в папке отката"));
-        if (running)
-            system.open(destination);
-        return std::nullopt;
-    };
-
-    if (tool(QStringLiteral("/usr/bin/ditto"), { newApp, destination }, 300).code != 0) {
-        if (const std::optional<Outcome> lost = back(true))
-            return *lost;
+    } else if (!renamed(staged, destination, RENAME_NOREPLACE)) {
+        discard(staged);
         return Outcome::failed(QStringLiteral("не смог поставить — вернул прошлую версию"));
     }
     tool(lsregister, { QStringLiteral("-f"), destination }, 20);
@@ -259,11 +407,21 @@ Outcome apply(const VLRelease::File &file, const QString &base, const QStringLis
         if (running)
             system.open(destination);
         if (!started || !started(destination)) {
-            if (const std::optional<Outcome> lost = back(false))
-                return *lost;
+            if (previous) {
+                if (!swapBack(*previous, destination)) {
+                    if (setAside(*previous, rollbackCopy))
+                        return Outcome::failed(QStringLiteral("не смог вернуть прошлую версию — она в папке отката"));
+                    return Outcome::failed(QStringLiteral("не смог вернуть прошлую версию"));
+                }
+                if (running)
+                    system.open(destination);
+            }
             return Outcome::failed(QStringLiteral("новая версия не запустилась — вернул прошлую"));
         }
     }
+    // A failure here leaves the previous app beside the new one, where the next run finds it.
+    if (previous)
+        setAside(*previous, rollbackCopy);
     return Outcome::updated(VLVersion::change(current ? current->version : QStringLiteral("—"), file.version));
 }
 
@@ -274,6 +432,8 @@ QList<QPair<QString, Outcome>> run(const QString &base, bool missing)
     const UpdateLock lock;
     if (lock.taken())
         return { { suiteLabel, Outcome::failed(QStringLiteral("обновление уже идёт")) } };
+    sweepWork();
+    recoverInterrupted(appDirs(), VLHub::root() + QStringLiteral("/rollback"));
     const std::optional<VLRelease> release = latest(base);
     if (!release)
         return { { suiteLabel, Outcome::failed(QStringLiteral("нет связи с сервером обновлений")) } };

@@ -23,12 +23,15 @@ inline bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// folder/name.app with an Info.plist (no version keys when version is empty) and a program.
+// folder/name.app with an Info.plist (no version keys when version is empty, no identifier when
+// identifier is empty) and a program.
 inline QString makeApp(const QString &folder, const QString &name, const QString &version, const QString &build = {},
-    const QString &exe = QStringLiteral("prog"))
+    const QString &exe = QStringLiteral("prog"), const QString &identifier = {})
 {
     const QString app = folder + QLatin1Char('/') + name + QStringLiteral(".app");
     QByteArray keys = "<key>CFBundleExecutable</key><string>" + exe.toUtf8() + "</string>";
+    if (!identifier.isEmpty())
+        keys += "<key>CFBundleIdentifier</key><string>" + identifier.toUtf8() + "</string>";
     if (!version.isEmpty())
         keys += "<key>CFBundleShortVersionString</key><string>" + version.toUtf8() + "</string>";
     if (!build.isEmpty())

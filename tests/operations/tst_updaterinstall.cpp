@@ -66,11 +66,16 @@ public:
         return VLHub::root() + QStringLiteral("/rollback/") + app + QStringLiteral(".app");
     }
 
-    // Builds, signs (with `key`, the owner's by default) and packs a release of the app.
-    VLRelease::File release(const QString &id, const QString &app, const QString &version, const Key *key = nullptr)
+    // Builds, signs (with `key`, the owner's by default) and packs a release of the app; `shape`
+    // may change the bundle before it is signed.
+    VLRelease::File release(const QString &id, const QString &app, const QString &version, const Key *key = nullptr,
+        const std::function<void(const QString &bundle)> &shape = {})
     {
         const QString staging = m_home.file(QStringLiteral("staging/") + id);
+        QDir(staging).removeRecursively();
         const QString bundle = makeApp(staging, app, version, QStringLiteral("1"));
+        if (shape)
+            shape(bundle);
         (key ? key : &owner)->signApp(bundle);
         const QString zipName = id + QStringLiteral(".zip");
         zip(bundle, folder() + QLatin1Char('/') + zipName);
@@ -92,6 +97,26 @@ QString versionAt(const QString &app)
 {
     const std::optional<QVariantMap> plist = UserDefaults::readFile(app + QStringLiteral("/Contents/Info.plist"));
     return plist ? plist->value(QStringLiteral("CFBundleShortVersionString")).toString() : QString();
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// An app of that version in the folder under a name of the form an interrupted install leaves:
+// "." + name + ".app.velmora-" + the inode of `inodeOf` (the app's own when empty) + suffix.
+QString leftover(const QString &folder, const QString &name, const QString &version, const QString &inodeOf = {},
+    const QString &suffix = {})
+{
+    const QString app = makeApp(folder + QStringLiteral("/.making"), name, version);
+    const quint64 inode = ::inodeOf(inodeOf.isEmpty() ? app : inodeOf);
+    const QString path
+        = folder + QStringLiteral("/.") + name + QStringLiteral(".app.velmora-") + QString::number(inode) + suffix;
+    QDir().rename(app, path);
+    QDir(folder + QStringLiteral("/.making")).removeRecursively();
+    return path;
 }
 
 int modeOf(const QString &path)
@@ -137,9 +162,16 @@ private slots:
     void initTestCase();
     void newerAppLandsAndOldGoesToRollback();
     void workFolderIsPrivate();
-    void restoreThatFailsKeepsTheRollbackCopy();
+    void restoreThatFailsKeepsThePreviousApp();
     void refusedBeforeInstalling_data();
     void refusedBeforeInstalling();
+    void linksThroughLinksInsideTheBundleInstall();
+    void unpackedAppMustBeTheAnnouncedOne_data();
+    void unpackedAppMustBeTheAnnouncedOne();
+    void interruptedInstallIsFinishedOrUndone_data();
+    void interruptedInstallIsFinishedOrUndone();
+    void staleWorkIsSweptUnderTheLock_data();
+    void staleWorkIsSweptUnderTheLock();
     void busyModuleIsDeferred();
     void notInstalledGoesToFirstFolder();
     void failedCopyOrStartRestores_data();
@@ -214,28 +246,30 @@ void TestUpdaterInstall::workFolderIsPrivate()
     QVERIFY(source.tidy());
 }
 
-void TestUpdaterInstall::restoreThatFailsKeepsTheRollbackCopy()
+void TestUpdaterInstall::restoreThatFailsKeepsThePreviousApp()
 {
     ScriptFolder tools;
     Source source;
-    makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"));
+    const QString installed = makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"));
     const VLRelease::File file
         = source.release(QStringLiteral("korvid"), QStringLiteral("Корвид"), QStringLiteral("2.0"));
-    const QString ditto = ToolTable::path(QStringLiteral("/usr/bin/ditto"));
-    // The copy fails after the apps folder was replaced by a file: the old app cannot go back.
-    ToolTable::setForTesting(QStringLiteral("/usr/bin/ditto"),
-        tools.script("[ \"$1\" = -x ] && exec '" + ditto.toUtf8()
-            + "' \"$@\"\nd=$(dirname \"$2\")\n"
-              "mv \"$d\" \"$d.gone\" && echo file > \"$d\"\nexit 1"));
     ScriptedSystem system;
     system.runningModules.insert(QStringLiteral("korvid"));
     ToolTable::setForTesting(QStringLiteral("/usr/bin/pkill"), tools.script("exit 0"));
+    // The start fails after the apps folder was replaced by a file: the previous app cannot go
+    // back, and must not be lost either.
+    const QString gone = source.apps() + QStringLiteral(".gone");
+    const auto started
+        = [&](const QString &) { return QDir().rename(source.apps(), gone) && write(source.apps(), "file") && false; };
 
-    QCOMPARE(VLUpdater::apply(file, source.base(), source.dirs(), system, VLUpdater::signedByOwner,
-                 [](const QString &) { return true; }),
-        Outcome::failed(QStringLiteral("не смог вернуть прошлую версию — она в папке отката")));
-    QCOMPARE(versionAt(source.rollback(QStringLiteral("Корвид"))), QStringLiteral("1.0"));
-    QVERIFY(system.callsOf(QStringLiteral("open")).isEmpty());
+    QCOMPARE(VLUpdater::apply(file, source.base(), source.dirs(), system, VLUpdater::signedByOwner, started),
+        Outcome::failed(QStringLiteral("не смог вернуть прошлую версию")));
+    const QStringList left = QDir(gone).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(versionAt(gone + QStringLiteral("/Корвид.app")), QStringLiteral("2.0"));
+    const QString previous = left.value(0) == QStringLiteral("Корвид.app") ? left.value(1) : left.value(0);
+    QCOMPARE(versionAt(gone + QLatin1Char('/') + previous), QStringLiteral("1.0"));
+    QCOMPARE(system.callsOf(QStringLiteral("open")), QStringList { QStringLiteral("open ") + installed });
     QVERIFY(source.tidy());
 }
 
@@ -263,6 +297,14 @@ void TestUpdaterInstall::refusedBeforeInstalling_data()
                                                       << "архив не распаковался";
     QTest::newRow("more than 100,000 entries") << "entries"
                                                << "архив не распаковался";
+    // "s" leads back to the bundle itself, so "s/../.." leaves the folder unpacked into although
+    // its text stays inside.
+    QTest::newRow("link out through a link") << "link through link"
+                                             << "архив не распаковался";
+    QTest::newRow("link out through a link given later") << "link through later link"
+                                                         << "архив не распаковался";
+    QTest::newRow("entry inside a link") << "entry through link"
+                                         << "архив не распаковался";
 }
 
 void TestUpdaterInstall::refusedBeforeInstalling()
@@ -294,6 +336,12 @@ void TestUpdaterInstall::refusedBeforeInstalling()
     else if (fault == QLatin1String("link"))
         QVERIFY(craftZip(archive,
             { { "Корвид.app/up", "->" + QFile::encodeName(source.home()) }, { "Корвид.app/up/escaped.txt", "out" } }));
+    else if (fault == QLatin1String("link through link"))
+        QVERIFY(craftZip(archive, { { "Корвид.app/s", "->." }, { "Корвид.app/s2", "->s/../.." } }));
+    else if (fault == QLatin1String("link through later link"))
+        QVERIFY(craftZip(archive, { { "Корвид.app/s2", "->s/../.." }, { "Корвид.app/s", "->." } }));
+    else if (fault == QLatin1String("entry through link"))
+        QVERIFY(craftZip(archive, { { "Корвид.app/s", "->." }, { "Корвид.app/s/x", "inside" } }));
     else if (fault == QLatin1String("entries")) {
         // The archive library allocates and frees per entry; without a trim threshold every
         // entry would move the heap's end twice.
@@ -316,6 +364,186 @@ void TestUpdaterInstall::refusedBeforeInstalling()
     QVERIFY(!QFileInfo::exists(source.rollback(QStringLiteral("Корвид"))));
     QVERIFY(!QFileInfo::exists(outside));
     QVERIFY(source.tidy());
+}
+
+// A framework's usual links, one leading through another, stay inside the bundle: the app
+// unpacks and installs with them.
+void TestUpdaterInstall::linksThroughLinksInsideTheBundleInstall()
+{
+    Source source;
+    const QString installed = makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"));
+    const VLRelease::File file = source.release(
+        QStringLiteral("korvid"), QStringLiteral("Корвид"), QStringLiteral("2.0"), nullptr, [](const QString &bundle) {
+            const QString framework = bundle + QStringLiteral("/Contents/Frameworks/Kit.framework");
+            write(framework + QStringLiteral("/Versions/A/Kit"), "kit");
+            QFile::link(QStringLiteral("A"), framework + QStringLiteral("/Versions/Current"));
+            QFile::link(QStringLiteral("Versions/Current/Kit"), framework + QStringLiteral("/Kit"));
+        });
+    ScriptedSystem system;
+    QCOMPARE(VLUpdater::apply(file, source.base(), source.dirs(), system, VLUpdater::signedByOwner,
+                 [](const QString &) { return true; }),
+        Outcome::updated(QStringLiteral("1.0 → 2.0")));
+    QFile kit(installed + QStringLiteral("/Contents/Frameworks/Kit.framework/Kit"));
+    QVERIFY(kit.open(QIODevice::ReadOnly));
+    QCOMPARE(kit.readAll(), QByteArray("kit"));
+    QVERIFY(source.tidy());
+}
+
+void TestUpdaterInstall::unpackedAppMustBeTheAnnouncedOne_data()
+{
+    QTest::addColumn<bool>("wasInstalled");
+    QTest::addColumn<QString>("announced"); // the manifest's version
+    QTest::addColumn<QString>("inside"); // the unpacked app's version
+    QTest::addColumn<QString>("identifier"); // the unpacked app's identifier
+    QTest::addColumn<QString>("text"); // empty: updated
+    const QString ours = QStringLiteral("app.orlin.korvid");
+    const QString refused = QStringLiteral("в архиве нет программы");
+    QTest::newRow("older build announced as newer") << true << "3.0"
+                                                    << "1.5" << ours << refused;
+    QTest::newRow("another app under this name") << true << "3.0"
+                                                 << "3.0"
+                                                 << "app.orlin.zeyn" << refused;
+    QTest::newRow("an app without identifier") << true << "3.0"
+                                               << "3.0"
+                                               << "" << refused;
+    QTest::newRow("nothing installed, version differs") << false << "3.0"
+                                                        << "2.9" << ours << refused;
+    QTest::newRow("2.1 is 2.1.0") << true << "2.1.0"
+                                  << "2.1" << ours << "";
+    QTest::newRow("build suffix") << true << "3.0"
+                                  << "3.0 (41)" << ours << "";
+    QTest::newRow("nothing installed: no identifier to compare") << false << "3.0"
+                                                                 << "3.0"
+                                                                 << "app.orlin.zeyn"
+                                                                 << "";
+}
+
+void TestUpdaterInstall::unpackedAppMustBeTheAnnouncedOne()
+{
+    QFETCH(bool, wasInstalled);
+    QFETCH(QString, announced);
+    QFETCH(QString, inside);
+    QFETCH(QString, identifier);
+    QFETCH(QString, text);
+    Source source;
+    const QString app = source.apps() + QStringLiteral("/Корвид.app");
+    if (wasInstalled) {
+        makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"), QStringLiteral("1"),
+            QStringLiteral("prog"), QStringLiteral("app.orlin.korvid"));
+    }
+    const VLRelease::File file = source.release(
+        QStringLiteral("korvid"), QStringLiteral("Корвид"), announced, nullptr, [&](const QString &bundle) {
+            makeApp(QFileInfo(bundle).path(), QStringLiteral("Корвид"), inside, QStringLiteral("1"),
+                QStringLiteral("prog"), identifier);
+        });
+    ScriptedSystem system;
+    const Outcome outcome = VLUpdater::apply(
+        file, source.base(), source.dirs(), system, VLUpdater::signedByOwner, [](const QString &) { return true; });
+    if (text.isEmpty()) {
+        QCOMPARE(outcome,
+            Outcome::updated(
+                (wasInstalled ? QStringLiteral("1.0") : QStringLiteral("—")) + QStringLiteral(" → ") + announced));
+        QCOMPARE(versionAt(app), inside);
+    } else {
+        QCOMPARE(outcome, Outcome::failed(text));
+        QCOMPARE(versionAt(app), wasInstalled ? QStringLiteral("1.0") : QString());
+        QVERIFY(!QFileInfo::exists(source.rollback(QStringLiteral("Корвид"))));
+    }
+    QCOMPARE(QDir(source.apps()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        wasInstalled || text.isEmpty() ? QStringList { QStringLiteral("Корвид.app") } : QStringList());
+    QVERIFY(source.tidy());
+}
+
+void TestUpdaterInstall::interruptedInstallIsFinishedOrUndone_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<Outcome>("outcome");
+    const Outcome updated = Outcome::updated(QStringLiteral("1.0 → 2.0"));
+    QTest::newRow("copy beside the app cut short") << "copying" << updated;
+    QTest::newRow("swapped in, previous app still beside it") << "swapped" << Outcome::upToDate();
+    QTest::newRow("previous app taken out, new one not yet in") << "between" << updated;
+    QTest::newRow("removal of a leftover cut short") << "removing" << updated;
+}
+
+// A run finds what an install ended by a kill left beside the app: it finishes a swap that
+// happened and undoes one that did not, then updates as usual.
+void TestUpdaterInstall::interruptedInstallIsFinishedOrUndone()
+{
+    QFETCH(QString, state);
+    QFETCH(Outcome, outcome);
+    Source source;
+    const QString app = source.apps() + QStringLiteral("/Корвид.app");
+    QVERIFY(publish(source.folder(),
+        { source.release(QStringLiteral("korvid"), QStringLiteral("Корвид"), QStringLiteral("2.0")) }));
+    if (state == QLatin1String("copying")) {
+        makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"));
+        const QString staged = source.apps() + QStringLiteral("/.Корвид.app.velmora-") + QString::number(inodeOf(app));
+        QVERIFY(write(staged + QStringLiteral("/Contents/half"), "half"));
+    } else if (state == QLatin1String("swapped")) {
+        makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("2.0"), QStringLiteral("1"));
+        leftover(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"));
+    } else if (state == QLatin1String("between")) {
+        const QString previous
+            = leftover(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"), {}, QStringLiteral("-prev"));
+        leftover(source.apps(), QStringLiteral("Корвид"), QStringLiteral("2.0"), previous);
+    } else {
+        makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("1.0"));
+        QVERIFY(write(source.apps() + QStringLiteral("/.gone-1.app.velmora-0/Contents/MacOS/prog"), "half gone"));
+    }
+
+    QCOMPARE(VLUpdater::run(source.base(), false),
+        (QList<QPair<QString, Outcome>> {
+            { outcome.kind == Outcome::Kind::upToDate ? QStringLiteral("Вельмора") : QStringLiteral("Корвид"),
+                outcome } }));
+    QCOMPARE(QDir(source.apps()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { QStringLiteral("Корвид.app") });
+    QCOMPARE(versionAt(app), QStringLiteral("2.0"));
+    QCOMPARE(versionAt(source.rollback(QStringLiteral("Корвид"))), QStringLiteral("1.0"));
+    QVERIFY(source.tidy());
+}
+
+void TestUpdaterInstall::staleWorkIsSweptUnderTheLock_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("the next run sweeps") << false;
+    QTest::newRow("a run that finds the lock taken touches nothing") << true;
+}
+
+// Work folders and manifest downloads of updates that were ended before they could clean up
+// go when the next update takes the lock; a link among them goes without what it leads to.
+void TestUpdaterInstall::staleWorkIsSweptUnderTheLock()
+{
+    QFETCH(bool, locked);
+    Source source;
+    makeApp(source.apps(), QStringLiteral("Корвид"), QStringLiteral("2.0"), QStringLiteral("1"));
+    QVERIFY(publish(source.folder(),
+        { source.release(QStringLiteral("korvid"), QStringLiteral("Корвид"), QStringLiteral("2.0")) }));
+    const QString temp = source.temp();
+    const QString outside = source.home() + QStringLiteral("/kept/file");
+    QVERIFY(write(temp + QStringLiteral("/velmora-up-0C2A/m.zip"), QByteArray(64 * 1024, 'z')));
+    QVERIFY(write(temp + QStringLiteral("/velmora-up-0C2A/x/Корвид.app/Contents/Info.plist"), "half"));
+    QVERIFY(write(temp + QStringLiteral("/velmora-latest-77D1.json"), "{\"format\":"));
+    QVERIFY(write(outside, "kept"));
+    QVERIFY(QFile::link(QFileInfo(outside).path(), temp + QStringLiteral("/velmora-up-link")));
+    QVERIFY(write(temp + QStringLiteral("/someone-else/file"), "kept"));
+    int held = -1;
+    if (locked) {
+        QDir().mkpath(VLHub::root());
+        held = ::open(QFile::encodeName(VLHub::root() + QStringLiteral("/update.lock")).constData(),
+            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(::flock(held, LOCK_EX) == 0);
+    }
+
+    const Outcome outcome = VLUpdater::run(source.base(), false).value(0).second;
+    if (held >= 0)
+        ::close(held);
+    QCOMPARE(outcome, locked ? Outcome::failed(QStringLiteral("обновление уже идёт")) : Outcome::upToDate());
+    QStringList expected { QStringLiteral("someone-else") };
+    if (locked)
+        expected << QStringLiteral("velmora-latest-77D1.json") << QStringLiteral("velmora-up-0C2A")
+                 << QStringLiteral("velmora-up-link");
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), expected);
+    QVERIFY(QFileInfo::exists(outside));
 }
 
 void TestUpdaterInstall::busyModuleIsDeferred()
@@ -360,8 +588,9 @@ void TestUpdaterInstall::failedCopyOrStartRestores_data()
     QTest::addColumn<QStringList>("opens");
     const QString copyText = QStringLiteral("не смог поставить — вернул прошлую версию");
     const QString startText = QStringLiteral("новая версия не запустилась — вернул прошлую");
-    QTest::newRow("copy fails, old copy back") << true << true << false << copyText << QStringList();
-    QTest::newRow("copy fails, old copy back and reopened") << true << true << true << copyText << QStringList { "" };
+    QTest::newRow("copy fails, old copy stays") << true << true << false << copyText << QStringList();
+    QTest::newRow("copy fails, the running app is neither stopped nor reopened")
+        << true << true << true << copyText << QStringList();
     QTest::newRow("start fails, old copy back and reopened")
         << true << false << true << startText << QStringList { "", "" };
     QTest::newRow("copy fails with nothing before: half copy removed")
@@ -408,7 +637,7 @@ void TestUpdaterInstall::failedCopyOrStartRestores()
     for (QString &open : opens)
         open = QStringLiteral("open ") + app;
     QCOMPARE(system.callsOf(QStringLiteral("open")), opens);
-    QCOMPARE(QFileInfo::exists(pkilled), wasRunning);
+    QCOMPARE(QFileInfo::exists(pkilled), wasRunning && !copyFails);
     QCOMPARE(QDir(source.apps()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         wasInstalled ? QStringList { QStringLiteral("Корвид.app") } : QStringList());
     QVERIFY(source.tidy());

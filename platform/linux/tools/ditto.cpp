@@ -3,9 +3,10 @@
 //   ditto -c -k --sequesterRsrc --keepParent SRC ZIP     packs SRC, under its own name, into a zip
 //   ditto SRC DST                                        copies SRC to DST, merging into a DST folder
 // Unpacking keeps everything inside DIR: an archive with an entry that has an absolute path, a
-// ".." step, a hard link or a symbolic link that points outside DIR is refused before anything is
-// written, as is one of more than maxEntries entries or maxBytes of content. Status 0 on success, 1 with one line on a
-// failure, 2 for a command line it does not take.
+// ".." step, a hard link, a symbolic link that points outside DIR (followed through the archive's
+// other links as they will be on disk) or an entry that lies inside a link is refused before
+// anything is written, as is one of more than maxEntries entries or maxBytes of content. Status 0 on success, 1 with
+// one line on a failure, 2 for a command line it does not take.
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -71,24 +73,84 @@ bool safeName(const char *name)
     return true;
 }
 
-// A link's target, read from the folder of the link, must stay inside the unpacked tree.
-bool safeLink(const char *name, const char *target)
+std::string joined(const std::vector<std::string> &steps, size_t count)
 {
-    if (!target || !*target)
-        return false;
-    std::vector<std::string> steps;
-    inside(name, steps);
-    if (!steps.empty())
-        steps.pop_back();
-    std::string joined;
-    for (const std::string &step : steps)
-        joined += step + '/';
-    joined += target;
-    std::vector<std::string> resolved;
-    return std::string_view(target).front() != '/' && inside(joined, resolved);
+    std::string path;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            path += '/';
+        path += steps[i];
+    }
+    return path;
 }
 
-// Why the entry may not be unpacked, or nothing.
+// The entry's path inside the folder, steps joined by "/" ("" for the folder itself).
+std::string key(const char *name)
+{
+    std::vector<std::string> steps;
+    inside(name, steps);
+    return joined(steps, steps.size());
+}
+
+std::vector<std::string> stepsOf(const std::string &key)
+{
+    std::vector<std::string> steps;
+    inside(key, steps);
+    return steps;
+}
+
+// The link entries of the archive by their path inside the folder, with their targets.
+using Links = std::map<std::string, std::string>;
+
+// How many links one target may pass through, as the system allows.
+constexpr int maxHops = 40;
+
+// Follows `target` from the folder `at` as the system will once everything is unpacked: a step
+// that names a link entry goes on from where that link leads. `at` becomes where the target
+// ends. false when the target is absolute, leaves the folder unpacked into, or passes through
+// more than maxHops links.
+bool resolve(std::vector<std::string> &at, std::string_view target, const Links &links, int &hops)
+{
+    if (target.empty() || target.front() == '/')
+        return false;
+    size_t start = 0;
+    while (start <= target.size()) {
+        const size_t end = std::min(target.find('/', start), target.size());
+        const std::string_view step = target.substr(start, end - start);
+        start = end + 1;
+        if (step.empty() || step == ".")
+            continue;
+        if (step == "..") {
+            if (at.empty())
+                return false;
+            at.pop_back();
+            continue;
+        }
+        at.emplace_back(step);
+        const auto link = links.find(joined(at, at.size()));
+        if (link == links.end())
+            continue;
+        if (++hops > maxHops)
+            return false;
+        at.pop_back();
+        if (!resolve(at, link->second, links, hops))
+            return false;
+    }
+    return true;
+}
+
+// The entry lies inside a link entry: unpacking would write through the link.
+bool throughLink(const std::string &path, const Links &links)
+{
+    const std::vector<std::string> steps = stepsOf(path);
+    for (size_t count = 1; count < steps.size(); ++count) {
+        if (links.count(joined(steps, count)))
+            return true;
+    }
+    return false;
+}
+
+// Why the entry may not be unpacked, by itself, or nothing.
 const char *refusal(archive_entry *entry)
 {
     const char *name = archive_entry_pathname(entry);
@@ -99,9 +161,41 @@ const char *refusal(archive_entry *entry)
         return "a hard link";
     if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
         return "neither file, folder nor link";
-    if (type == AE_IFLNK && !safeLink(name, archive_entry_symlink(entry)))
-        return "a link that leads outside the folder";
+    if (type == AE_IFLNK && (!archive_entry_symlink(entry) || !*archive_entry_symlink(entry) || key(name).empty()))
+        return "a link without a name or target";
     return nullptr;
+}
+
+// Why the entry may not be unpacked among the archive's links, or nothing.
+const char *refusal(archive_entry *entry, const Links &links)
+{
+    if (const char *why = refusal(entry))
+        return why;
+    const std::string path = key(archive_entry_pathname(entry));
+    if (throughLink(path, links))
+        return "a path through a link";
+    const auto link = links.find(path);
+    if (archive_entry_filetype(entry) != AE_IFLNK)
+        return link == links.end() ? nullptr : "a file or folder where a link is";
+    if (link == links.end() || link->second != archive_entry_symlink(entry))
+        return "a link that was not checked";
+    return nullptr;
+}
+
+// Whether every link's target, followed through the other links as they will be on disk, stays
+// inside the folder: says which does not.
+bool linksStayInside(const Links &links)
+{
+    for (const auto &[path, target] : links) {
+        std::vector<std::string> at = stepsOf(path);
+        at.pop_back();
+        int hops = 0;
+        if (throughLink(path, links) || !resolve(at, target, links, hops)) {
+            fail("refused " + path + ": a link that leads outside the folder");
+            return false;
+        }
+    }
+    return true;
 }
 
 // The zip archive open for reading, or nothing (said why).
@@ -129,8 +223,10 @@ int nextEntry(archive *in, archive_entry **entry)
 }
 
 // Reads every entry's header without unpacking anything: the archive as a whole is refused
-// before a byte is written when one entry is unsafe or the bounds are passed.
-int check(const char *zip)
+// before a byte is written when one entry is unsafe or the bounds are passed. A link is judged
+// with every other link of the archive in place, as they all will be once unpacked, whatever
+// their order; `links` gets them.
+int check(const char *zip, Links &links)
 {
     archive *in = openZip(zip);
     if (!in)
@@ -138,6 +234,7 @@ int check(const char *zip)
     int status = 0;
     long long entries = 0;
     long long bytes = 0;
+    std::vector<std::string> others;
     archive_entry *entry = nullptr;
     while (status == 0) {
         const int next = nextEntry(in, &entry);
@@ -146,24 +243,34 @@ int check(const char *zip)
             break;
         }
         bytes += std::max<la_int64_t>(archive_entry_size(entry), 0);
+        const char *name = archive_entry_pathname(entry);
         if (++entries > maxEntries || bytes > maxBytes) {
             status = fail("the archive is larger than the stand-in unpacks");
         } else if (const char *why = refusal(entry)) {
-            const char *name = archive_entry_pathname(entry);
             status = fail(std::string("refused ") + (name ? name : "an unnamed entry") + ": " + why);
-        } else {
+        } else if (archive_entry_filetype(entry) != AE_IFLNK) {
+            others.push_back(key(name));
             archive_read_data_skip(in);
+        } else if (!links.emplace(key(name), archive_entry_symlink(entry)).second) {
+            status = fail(std::string("refused ") + name + ": a link given twice");
         }
     }
     archive_read_free(in);
-    return status;
+    if (status != 0)
+        return status;
+    for (const std::string &path : others) {
+        if (links.count(path) || throughLink(path, links))
+            return fail("refused " + path + ": a path through a link, or where a link is");
+    }
+    return linksStayInside(links) ? 0 : 1;
 }
 
 int unpack(const char *zipArgument, const char *dir)
 {
     const std::string zipPath = std::filesystem::absolute(zipArgument).string();
     const char *zip = zipPath.c_str();
-    if (const int refused = check(zip))
+    Links links;
+    if (const int refused = check(zip, links))
         return refused;
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -189,7 +296,7 @@ int unpack(const char *zipArgument, const char *dir)
             break;
         }
         const char *name = archive_entry_pathname(entry);
-        if (++entries > maxEntries || refusal(entry)) {
+        if (++entries > maxEntries || refusal(entry, links)) {
             status = fail(std::string("refused ") + (name ? name : "an unnamed entry"));
             break;
         }
