@@ -147,7 +147,7 @@ public:
             m_connection.busy = false;
             m_connection.idleSince = steadyMs();
         }
-        const QDeadlineTimer deadline(std::chrono::seconds(VLAgentServer::lineSeconds));
+        const QDeadlineTimer deadline { std::chrono::seconds(VLAgentServer::lineSeconds) };
         for (;;) {
             if (dropped())
                 return std::nullopt;
