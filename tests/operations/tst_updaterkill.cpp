@@ -15,28 +15,94 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace UpdateFixture;
 using Outcome = VLUpdater::Outcome;
 
 namespace {
 
-// Whether two bundles hold the same entries with the same contents, links as links.
+// Whether two files hold the same bytes.
+bool sameBytes(const std::string &a, const std::string &b)
+{
+    const int first = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int second = ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool same = first >= 0 && second >= 0;
+    char left[16384];
+    char right[16384];
+    while (same) {
+        const ssize_t n = ::read(first, left, sizeof left);
+        const ssize_t m = n < 0 ? -1 : ::read(second, right, size_t(n) + 1);
+        same = n >= 0 && m == n && std::memcmp(left, right, size_t(n)) == 0;
+        if (n == 0)
+            break;
+    }
+    if (first >= 0)
+        ::close(first);
+    if (second >= 0)
+        ::close(second);
+    return same;
+}
+
+std::vector<std::string> namesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether two trees hold the same entries with the same contents, links as links. Plain system
+// calls: the test compares hundreds of trees, and the sanitizer's bookkeeping of every
+// allocation would cost more than the installs.
+bool sameTree(const std::string &a, const std::string &b)
+{
+    struct stat first;
+    struct stat second;
+    if (::lstat(a.c_str(), &first) != 0 || ::lstat(b.c_str(), &second) != 0
+        || (first.st_mode & S_IFMT) != (second.st_mode & S_IFMT))
+        return false;
+    if (S_ISLNK(first.st_mode)) {
+        char left[4096];
+        char right[4096];
+        const ssize_t n = ::readlink(a.c_str(), left, sizeof left);
+        return n >= 0 && ::readlink(b.c_str(), right, sizeof right) == n && std::memcmp(left, right, size_t(n)) == 0;
+    }
+    if (S_ISREG(first.st_mode))
+        return first.st_size == second.st_size && sameBytes(a, b);
+    if (!S_ISDIR(first.st_mode))
+        return false;
+    const std::vector<std::string> names = namesIn(a);
+    if (names != namesIn(b))
+        return false;
+    for (const std::string &name : names) {
+        if (!sameTree(a + '/' + name, b + '/' + name))
+            return false;
+    }
+    return true;
+}
+
 bool same(const QString &bundle, const QString &other)
 {
-    return VLRun::run(QStringLiteral("/usr/bin/diff"),
-               { QStringLiteral("-rq"), QStringLiteral("--no-dereference"), bundle, other }, std::nullopt, 60)
-               .code
-        == 0;
+    return sameTree(QFile::encodeName(bundle).toStdString(), QFile::encodeName(other).toStdString());
 }
 
 struct ProcessRow {
@@ -177,6 +243,7 @@ private slots:
 private:
     // The apps folder holds the previous version alone; no rollback copy, no work left.
     bool reset();
+    int m_resets = 0;
     QString app() const { return m_home.filePath(QStringLiteral("Applications/Корвид.app")); }
 
     QTemporaryDir m_home;
@@ -221,30 +288,40 @@ void TestUpdaterKill::initTestCase()
     // holds: the stand-in ditto built with the sanitizer takes longer to start than the install
     // takes, and the install is what is tested here (the other tests run the stand-in).
     ToolTable::setForTesting(QStringLiteral("/usr/bin/ditto"),
-        m_tools.script("if [ \"$1\" = -x ]; then mkdir -p \"$4\" && exec cp -a '" + QFile::encodeName(m_next)
-            + "' \"$4/\"; fi\nexec cp -a \"$1\" \"$2\""));
+        m_tools.script("[ \"$1\" = -x ] && exec cp -a '" + QFile::encodeName(QFileInfo(m_next).path())
+            + "' \"$4\"\nexec cp -a \"$1\" \"$2\""));
     QVERIFY(!same(m_previous, m_next));
+    // A copy of the previous version for each update to come, made at once by the system's cp.
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("trash"))));
+    QCOMPARE(VLRun::run(QStringLiteral("/bin/sh"),
+                 { QStringLiteral("-c"),
+                     QStringLiteral("mkdir \"$2\" && for i in $(seq 0 50); do cp -a \"$1\" \"$2/$i\" || exit 1; done"),
+                     QStringLiteral("copies"), m_previous, m_home.filePath(QStringLiteral("copies")) },
+                 std::nullopt, 120)
+                 .code,
+        0);
 }
 
 void TestUpdaterKill::cleanupTestCase()
 {
+    VLRun::run(
+        QStringLiteral("/bin/rm"), { QStringLiteral("-rf"), QStringLiteral("--"), m_home.path() }, std::nullopt, 120);
     VLUpdater::setOwnerKeyForTesting({});
     ToolTable::resetForTesting();
 }
 
 bool TestUpdaterKill::reset()
 {
-    // With the system's tools: they cost nothing of the sanitizer's bookkeeping.
-    const VLRun::Out out = VLRun::run(QStringLiteral("/bin/sh"),
-        { QStringLiteral("-c"),
-            QStringLiteral("rm -rf -- \"$1\" \"$2\" && find \"$3\" -mindepth 1 -delete && mkdir -p \"$1\" "
-                           "&& cp -a \"$4\" \"$1/\""),
-            QStringLiteral("reset"), m_home.filePath(QStringLiteral("Applications")),
-            VLHub::root() + QStringLiteral("/rollback"), m_temp.path(), m_previous },
-        std::nullopt, 60);
-    if (out.code != 0)
-        qWarning("%s", qPrintable(out.text));
-    return out.code == 0;
+    // Renames only: what the last update left goes to the trash, one of the copies made at the
+    // start takes its place.
+    const QString apps = m_home.filePath(QStringLiteral("Applications"));
+    const QString rollback = VLHub::root() + QStringLiteral("/rollback");
+    const QString trash = m_home.filePath(QStringLiteral("trash/%1-").arg(m_resets));
+    const QString copy = m_home.filePath(QStringLiteral("copies/%1").arg(m_resets++));
+    return (!QFileInfo::exists(apps) || QDir().rename(apps, trash + QStringLiteral("apps")))
+        && (!QFileInfo::exists(rollback) || QDir().rename(rollback, trash + QStringLiteral("rollback")))
+        && QDir().mkpath(apps) && QDir().rename(copy, app())
+        && QDir(m_temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 void TestUpdaterKill::killedInstallLeavesAWholeApp()
