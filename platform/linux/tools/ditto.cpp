@@ -29,6 +29,13 @@ namespace {
 constexpr long long maxBytes = 2LL * 1024 * 1024 * 1024;
 constexpr long long maxEntries = 100000;
 
+// libarchive's last error; it has none to give for some damaged archives.
+std::string why(archive *a)
+{
+    const char *text = archive_error_string(a);
+    return text ? text : "no details";
+}
+
 int fail(const std::string &message)
 {
     std::fprintf(stderr, "ditto: %s\n", message.c_str());
@@ -205,7 +212,7 @@ archive *openZip(const char *zip)
     archive_read_support_format_zip(in);
     if (archive_read_open_filename(in, zip, 64 * 1024) == ARCHIVE_OK)
         return in;
-    fail(std::string("cannot read ") + zip + ": " + archive_error_string(in));
+    fail(std::string("cannot read ") + zip + ": " + why(in));
     archive_read_free(in);
     return nullptr;
 }
@@ -218,7 +225,7 @@ int nextEntry(archive *in, archive_entry **entry)
         return 0;
     if (next == ARCHIVE_OK || next == ARCHIVE_WARN)
         return 1;
-    fail(std::string("damaged archive: ") + archive_error_string(in));
+    fail(std::string("damaged archive: ") + why(in));
     return -1;
 }
 
@@ -301,7 +308,7 @@ int unpack(const char *zipArgument, const char *dir)
             break;
         }
         if (archive_write_header(out, entry) != ARCHIVE_OK) {
-            status = fail(std::string("cannot write ") + name + ": " + archive_error_string(out));
+            status = fail(std::string("cannot write ") + name + ": " + why(out));
             break;
         }
         const void *block = nullptr;
@@ -351,13 +358,13 @@ int pack(const char *source, const char *zip)
             break;
         }
         if (next != ARCHIVE_OK) {
-            status = fail(std::string("cannot read: ") + archive_error_string(disk));
+            status = fail(std::string("cannot read: ") + why(disk));
             archive_entry_free(entry);
             break;
         }
         archive_read_disk_descend(disk);
         if (archive_write_header(out, entry) != ARCHIVE_OK) {
-            status = fail(std::string("cannot pack: ") + archive_error_string(out));
+            status = fail(std::string("cannot pack: ") + why(out));
         } else if (archive_entry_filetype(entry) == AE_IFREG) {
             const int fd = ::open(archive_entry_sourcepath(entry), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0)
