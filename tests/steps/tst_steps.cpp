@@ -536,7 +536,7 @@ private slots:
 
     // Consecutive reads join their step in constant time, however many came before: ten times the
     // reads take about ten times as long (the quadratic merging took 78 times as long). The
-    // sanitizer build, many times slower, compares a tenth of them.
+    // sanitizer build, many times slower, feeds a tenth of them and leaves the pace to the plain one.
     void manyReadsTakeLinearTime()
     {
         const int reads = TimeBound::sanitized() ? 20000 : 200000;
@@ -554,6 +554,8 @@ private slots:
         QCOMPARE(last.steps[1].title, QStringLiteral("Изучаю код (%1)").arg(reads));
         QCOMPARE(last.steps[1].detail,
             QStringLiteral("f0.cpp, f1.cpp, f2.cpp, f3.cpp, f4.cpp, f5.cpp и ещё %1").arg(reads - 6));
+        if (TimeBound::sanitized())
+            QSKIP("the sanitizer's own bookkeeping sets the pace here; the reads were fed and checked");
         // Half as much again for the caches and memory that a session ten times larger outgrows.
         QVERIFY2(large <= 15 * small,
             qPrintable(
@@ -580,6 +582,8 @@ private slots:
         // Every earlier step ended when its one result came.
         QCOMPARE(last.steps[1].end, std::optional(1000.5));
         QCOMPARE(last.steps[calls - 1].end, std::optional(1000.5 + calls - 2));
+        if (TimeBound::sanitized())
+            QSKIP("the sanitizer's own bookkeeping sets the pace here; the calls were fed and checked");
         QVERIFY2(large <= 15 * small,
             qPrintable(
                 QStringLiteral("%1 calls %2 ms, %3 calls %4 ms").arg(calls / 10).arg(small).arg(calls).arg(large)));
