@@ -7,8 +7,6 @@
 
 #include <QTest>
 
-#include <ctime>
-
 using namespace StepEvents;
 
 namespace {
@@ -18,18 +16,6 @@ const QJsonObject readA { { "file_path", "/src/a.h" } };
 QList<VLStepLog> logOf(const VLSteps &steps)
 {
     return steps.state().log;
-}
-
-// Milliseconds of this thread's processor time that `work` took: what other processes on a busy
-// machine do counts less than in the time on the clock.
-template<typename Work> double cpuTime(Work &&work)
-{
-    timespec before {};
-    timespec after {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-    work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
 }
 
 // `calls` tool calls of the given tools in turn, each on its own file or command and answered
@@ -521,7 +507,7 @@ private slots:
 
         QVERIFY(MemoryPeak::reset());
         VLSteps steps;
-        const qint64 took = TimeBound::elapsed([&] { steps.feed(event, 1000); });
+        const double took = TimeBound::elapsed([&] { steps.feed(event, 1000); });
         const qint64 peak = MemoryPeak::bytes();
 
         QCOMPARE(logOf(steps).last().text, tail);
@@ -542,7 +528,7 @@ private slots:
         const int reads = TimeBound::sanitized() ? 20000 : 200000;
         VLStepsState last;
         const auto session = [&last](int count) {
-            return cpuTime([&] {
+            return TimeBound::elapsed([&] {
                 VLSteps tracker;
                 feedCalls(tracker, { "Read" }, count);
                 last = tracker.state();
@@ -568,7 +554,7 @@ private slots:
         const int calls = TimeBound::sanitized() ? 10000 : 50000;
         VLStepsState last;
         const auto session = [&last](int count) {
-            return cpuTime([&] {
+            return TimeBound::elapsed([&] {
                 VLSteps tracker;
                 feedCalls(tracker, { "Read", "Bash" }, count);
                 last = tracker.state();
