@@ -58,6 +58,27 @@ bool isTitleTail(QChar c)
     return c == QLatin1Char('*') || c == QLatin1Char('_') || u_isUWhiteSpace(c.unicode());
 }
 
+// Whether a line may hold the head of a mark: after its leading blanks and list or heading marks
+// comes a character that could begin "этап", "шаг" or "step" in some letter case. Only such a line
+// is given to the pattern, which decides; an ASCII character other than "s" and "S" and a Cyrillic
+// letter other than "э" and "ш" in either case cannot begin the word, being no letter or another
+// one in any case. The rest (long s, ligatures, other scripts) go to the pattern.
+bool mayHoldMark(QStringView line)
+{
+    qsizetype at = 0;
+    while (
+        at < line.size() && (u_isUWhiteSpace(line.at(at).unicode()) || QStringView(u">*_#▶➤•-").contains(line.at(at))))
+        ++at;
+    if (at == line.size())
+        return false;
+    const char16_t c = line.at(at).unicode();
+    if (c < 0x80)
+        return c == u's' || c == u'S';
+    if (c >= 0x400 && c <= 0x4FF)
+        return c == u'э' || c == u'Э' || c == u'ш' || c == u'Ш';
+    return true;
+}
+
 // The title of a mark: at least one character, on to the end of the line, without the trailing
 // run of blanks, "*" and "_", and crossing no line end before that run. It begins at the latest
 // place where such a title exists, from `latest` back to `earliest` (the blanks and separators
@@ -202,10 +223,12 @@ void VLSteps::scanMarks(const QString &text, double t)
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size();
-        const std::optional<IcuRegex::Match> head = search.at(start, end);
         const QStringView line = QStringView(text).mid(start, end - start);
         const qsizetype lineStart = start;
         start = end + 1;
+        if (!mayHoldMark(line))
+            continue;
+        const std::optional<IcuRegex::Match> head = search.at(lineStart, lineStart + line.size());
         if (!head)
             continue;
         const QStringList &groups = head->captured;

@@ -149,7 +149,7 @@ void TestIcuRegex::runawayPatternGivesUp()
     QList<IcuRegex::Match> matches;
     bool contains = true;
     QString replaced;
-    const qint64 took = TimeBound::elapsed([&] {
+    const double took = TimeBound::elapsed([&] {
         matches = regex.matches(text);
         contains = regex.contains(text);
         replaced = regex.replaceAll(text, QStringLiteral("-"));
@@ -232,7 +232,7 @@ void TestIcuRegex::searchSharesOneLimit()
     const QString text = QString(40, 'a') + QStringLiteral(" b");
     const IcuRegex runaway(QStringLiteral("(a+)+b"));
     IcuRegex::Search search = runaway.search(text);
-    const qint64 took = TimeBound::elapsed([&] {
+    const double took = TimeBound::elapsed([&] {
         QVERIFY(!search.next(0));
         QVERIFY(search.timedOut());
         QVERIFY(!search.next(20));

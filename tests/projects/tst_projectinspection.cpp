@@ -534,7 +534,7 @@ void TestProjectInspection::longStringsTablesStayQuick()
     QVERIFY(text.toUtf8().size() <= 20000);
     QVERIFY(writeFile(tree.path("ios/Runner/" + table + ".lproj/InfoPlist.strings"), text.toUtf8()));
     VLProjectsScan::Names found;
-    const qint64 took = TimeBound::elapsed([&] { found = VLProjectsScan::names(tree.dir(), QString()); });
+    const double took = TimeBound::elapsed([&] { found = VLProjectsScan::names(tree.dir(), QString()); });
     QCOMPARE(opt(table == "ru" ? found.ru : found.en), name);
     QVERIFY2(took < TimeBound::ms(100), qPrintable(QString::number(took)));
 }
@@ -569,7 +569,7 @@ void TestProjectInspection::longGradleFilesStayQuick()
     QVERIFY(tree.add({ QStringLiteral("app/pubspec.yaml=name: atlas\nflutter:\n") }));
     QVERIFY(writeFile(tree.path("app/android/app/build.gradle"), text.toUtf8()));
     VLProject p;
-    const qint64 took = TimeBound::elapsed([&] { p = VLProjectsScan::inspect(tree.dir(), {}); });
+    const double took = TimeBound::elapsed([&] { p = VLProjectsScan::inspect(tree.dir(), {}); });
     QCOMPARE(p.androidId, id);
     QVERIFY2(took < TimeBound::ms(100), qPrintable(QString::number(took)));
 }

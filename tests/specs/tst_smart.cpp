@@ -373,7 +373,7 @@ void TestSmart::longRunsStayQuick()
     QFETCH(QString, line);
     QFETCH(bool, money);
     VLSmartString shown;
-    const qint64 took = TimeBound::elapsed([&] { shown = VLSmart::line(line); });
+    const double took = TimeBound::elapsed([&] { shown = VLSmart::line(line); });
     QCOMPARE(shown.text, line);
     QCOMPARE(shown.runs.size(), 1);
     QCOMPARE(shown.runs.first().color, money ? std::optional(VLSmart::moneyColor()) : std::nullopt);
@@ -431,7 +431,7 @@ void TestSmart::megabytesOfProse()
     while (text.size() < 2 * 1024 * 1024)
         text += lines.join(u'\n') + u'\n';
     VLSmartString shown;
-    const qint64 took = TimeBound::elapsed([&] { shown = VLSmart::attributed(text); });
+    const double took = TimeBound::elapsed([&] { shown = VLSmart::attributed(text); });
     QCOMPARE(shown.text.count(u'\n'), text.count(u'\n'));
     QCOMPARE(std::count_if(shown.runs.cbegin(), shown.runs.cend(),
                  [](const VLSmartRun &run) { return run.color == VLSmart::moneyColor(); }),

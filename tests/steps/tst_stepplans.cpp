@@ -305,7 +305,7 @@ private slots:
         QFETCH(QStringList, titles);
         const QJsonObject event = text(line);
         VLSteps steps;
-        const qint64 took = TimeBound::elapsed([&] { steps.feed(event, 1000); });
+        const double took = TimeBound::elapsed([&] { steps.feed(event, 1000); });
         QCOMPARE(StepEvents::titles(steps.state()), titles.isEmpty() ? QStringList { "Разбираюсь в задаче" } : titles);
         QVERIFY2(took < TimeBound::ms(100), qPrintable(QString::number(took)));
     }
@@ -319,7 +319,9 @@ private slots:
             QStringLiteral(
                 R"(^[\s>*_#▶➤•-]*(?:этап|шаг|step)\s+(\d{1,2})\s*(?:/|из|of)\s*(\d{1,2})\s*[:.—–-]+\s*(.+?)[\s*_]*$)"),
             IcuRegex::CaseInsensitive);
-        const QStringList heads { "step 1/2:", "Этап 1 из 3 —", "ШАГ 2 of 2.", "> **шаг 1/1 -", " step\u00a01 /\t2" };
+        // The word in any case as ICU folds it: a long s, and the ligature of s and t.
+        const QStringList heads { "step 1/2:", "Этап 1 из 3 —", "ШАГ 2 of 2.", "> **шаг 1/1 -", " step\u00a01 /\t2",
+            QStringLiteral(u"\u017Ftep 1/2:"), QStringLiteral(u"\uFB06ep 1/1."), "x step 1/2:", "Итак, этап 1 из 2:" };
         const QStringList pieces { " ", "\t", "\u00a0", "\u3000", ":", "-", "—", ".", "*", "_", "x", "ы", "\r",
             "\u2028", "\u0085", "\v", "\f", "🙂", ">", "#", "1" };
         QRandomGenerator random(65);

@@ -2,9 +2,10 @@
 
 // Time bounds for tests that check work stays linear on long inputs. A bound is written for the
 // plain build; the sanitizer build (VL_SANITIZE=1 in the environment) runs several times slower,
-// on a machine that may be busy with other tests, so it gets a generous multiple.
-#include <QElapsedTimer>
+// so it gets a generous multiple.
 #include <QtGlobal>
+
+#include <ctime>
 
 namespace TimeBound {
 
@@ -13,18 +14,22 @@ inline bool sanitized()
     return !qEnvironmentVariableIsEmpty("VL_SANITIZE");
 }
 
-inline qint64 ms(qint64 plain)
+inline double ms(double plain)
 {
     return sanitized() ? plain * 10 : plain;
 }
 
-// Milliseconds that `work` took.
-template<typename Work> qint64 elapsed(Work &&work)
+// Milliseconds of this thread's processor time that `work` took, its time in the kernel (page
+// faults of a large copy) included: the time the work takes, without what other processes on a
+// busy machine, other tests among them, take from it.
+template<typename Work> double elapsed(Work &&work)
 {
-    QElapsedTimer timer;
-    timer.start();
+    timespec before {};
+    timespec after {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
     work();
-    return timer.elapsed();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
 }
 
 } // namespace TimeBound
