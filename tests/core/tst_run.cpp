@@ -347,7 +347,8 @@ void TestRun::endlessPrinterKeepsItsLastLines()
     QVERIFY(out.text.toUtf8().size() <= 64 * 1024);
     QVERIFY(out.text.toUtf8().size() > 60 * 1024);
     QVERIFY(out.text.startsWith(QStringLiteral("строка\n")));
-    QVERIFY(!out.text.contains(QChar::ReplacementCharacter));
+    // The child is ended mid-write, so the very end may be a character cut short; nothing before.
+    QVERIFY(!out.text.chopped(1).contains(QChar::ReplacementCharacter));
     if (!MemoryPeak::meaningful())
         QSKIP("resident memory is not the code's under the sanitizer; the output kept was bounded");
     QVERIFY2(
