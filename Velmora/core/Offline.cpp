@@ -3,6 +3,7 @@
 #include "Velmora/core/Names.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QNetworkInformation>
 #include <QPointer>
@@ -30,13 +31,19 @@ const VLTextTable &texts()
 }
 
 // The thread that the system's network information is loaded and followed on: loading a backend
-// may ask the system bus, which the main thread must not wait for. It stays for the process.
+// may ask the system bus, which the main thread must not wait for. It stays until the application
+// object ends, and is ended then, before the process's statics go, so that a backend still loading
+// never reaches what has been destroyed.
 QThread *networkThread()
 {
     static QThread *thread = [] {
         auto *t = new QThread;
         t->setObjectName(QStringLiteral("velmora.network"));
         t->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait(QDeadlineTimer(2000));
+        });
         return t;
     }();
     return thread;
