@@ -7,6 +7,7 @@
 // tool reads the system's files (/sys, /proc/self/mountinfo, /dev), so that tests can give it an
 // encrypted or a plain disk.
 #include "platform/Home.h"
+#include "platform/SettingsFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -29,12 +31,11 @@ QString system(const QString &path)
     return root + path;
 }
 
+// A small system file, through the checks for files from outside: a FIFO or a device put in
+// its place under the root is not read.
 QByteArray readSmall(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(4096).trimmed();
+    return SettingsFile::readPrefix(path, 4096).value_or(QByteArray()).trimmed();
 }
 
 // `device` is a block device's folder in /sys (/sys/dev/block/MAJ:MIN or a slave link).
@@ -80,13 +81,14 @@ QByteArray unescape(const QByteArray &field)
 // device number is no block device (btrfs and the like); 0 when there is none.
 dev_t mountSource(const QString &path)
 {
-    QFile mounts(system(QStringLiteral("/proc/self/mountinfo")));
-    if (!mounts.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> mounts
+        = SettingsFile::read(system(QStringLiteral("/proc/self/mountinfo")), 1024 * 1024);
+    if (!mounts)
         return 0;
     const QByteArray target = QFile::encodeName(path);
     qsizetype best = -1;
     QByteArray source;
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
+    for (const QByteArray &line : mounts->split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         const qsizetype dash = fields.indexOf("-");
         if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
